@@ -1,0 +1,2 @@
+// Placeholder until the reset tool lands.
+int main() { return 1; }
