@@ -1,0 +1,81 @@
+// The desktop's sound player: plays the sound queue on the exact sound-tick
+// grid through an SDL2 audio device, or, when no device can be opened, ticks
+// the queue silently in real time so that the game keeps its timing.
+//
+// Use from the desktop Platform:
+//
+//   AudioPlayer audio(origin);            // after SDL_Init; origin = time 0
+//   ...
+//   double waitForSound(double, const std::function<bool()>& done) override {
+//       double t = audio.waitForSound(done);   // blocks, never spins
+//       if (audio.stopped()) endProgram(...);  // the window closed meanwhile
+//       return t;
+//   }
+//   void soundStarted(double) override { audio.soundStarted(); }
+//   void soundStopped() override {}          // the queue is already empty
+//   ... at program end or on a fatal error: audio.stop();
+//
+// The player calls media::soundPlayerTick() once per sound tick from its own
+// thread (the audio callback or the silent ticker); it never calls game code.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace media {
+
+class SquareVoice;
+
+class AudioPlayer {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Opens the default audio device (48000 Hz mono, about 10 ms buffer) and
+    // starts playing. Without a device the player is silent and says so once
+    // on standard error. `origin` is the real time that waitForSound's
+    // results count from.
+    explicit AudioPlayer(Clock::time_point origin = Clock::now());
+    ~AudioPlayer();  // stop()
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+    // Blocks the calling thread until done() holds (checked after every sound
+    // tick) or until stop() is called; returns the seconds since `origin` at
+    // which it returned. done() is called with the player's lock held.
+    double waitForSound(const std::function<bool()>& done);
+
+    // The queue has become active: the silent player starts its tick grid
+    // one sound tick from now (the audio device ticks all the time).
+    void soundStarted();
+
+    // Cuts all sound at once, empties the queue, releases every wait and
+    // closes the device. Idempotent.
+    void stop();
+    bool stopped() const;
+
+    // True when a real audio device plays; false for the silent player.
+    bool hasDevice() const { return device_ != 0; }
+
+private:
+    static void audioCallback(void* self, std::uint8_t* stream, int bytes);
+    void fill(float* out, int count);
+    void afterTick();
+    void runSilent();
+
+    Clock::time_point origin_;
+    std::uint32_t device_ = 0;
+    std::unique_ptr<SquareVoice> voice_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable ticked_;
+    bool stopped_ = false;
+    bool startRequested_ = false;
+    std::thread silent_;
+};
+
+}  // namespace media
