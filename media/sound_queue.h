@@ -36,4 +36,12 @@ bool soundActive();
 // Called for every entry as it is queued (the runner's sound log).
 void setSoundQueueObserver(std::function<void(const SoundEntry&)> observer);
 
+// Cuts all sound at once: the queue is emptied and the player goes inactive
+// (program end, fatal stop). Tells the platform through soundStopped().
+void stopAllSound();
+
+// Back to the state at program start: empty inactive queue and the initial
+// music settings (for a new run in the same process, such as a test).
+void resetSound();
+
 }  // namespace media
