@@ -1,2 +1,112 @@
-// Placeholder until the headless backend lands.
-namespace media::headless {}
+#include "media/headless/headless.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "media/clock.h"
+#include "media/input.h"
+
+namespace media::headless {
+
+HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
+    : untilPoll_(options.untilPoll),
+      untilTime_(options.untilTime),
+      speaker_(std::move(options.speaker)),
+      runawaySeconds_(options.runawaySeconds) {
+    for (KeyEvent& event : options.keys) {
+        (event.trigger == KeyEvent::Trigger::Poll ? pollKeys_ : timeKeys_).push_back(std::move(event));
+    }
+    std::stable_sort(pollKeys_.begin(), pollKeys_.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.poll < b.poll; });
+    std::stable_sort(timeKeys_.begin(), timeKeys_.end(),
+                     [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
+}
+
+void HeadlessPlatform::advanceTo(double now) { passTime(now); }
+
+void HeadlessPlatform::beforePoll(std::uint64_t n) {
+    if (untilPoll_ && n >= *untilPoll_) endProgram(0, "poll");
+    // Keys timed at or before the present enter before the poll can miss them.
+    deliverTimedKeys(std::max(time_, clock::now()));
+    while (nextPollKey_ < pollKeys_.size() && pollKeys_[nextPollKey_].poll <= n) {
+        if (pollKeys_[nextPollKey_].poll == n) pushKey(pollKeys_[nextPollKey_].key);
+        ++nextPollKey_;
+    }
+    pollsMade_ = n;
+}
+
+double HeadlessPlatform::waitForSound(double now, const std::function<bool()>& done) {
+    passTime(now);
+    while (!done()) {
+        if (!soundActive()) {
+            // Nothing plays that could ever make done() hold.
+            endProgram(1, "fatal: waiting for sound while none plays");
+        }
+        if (!soundRunning_) soundStarted(time_);
+        const double tickTime = nextTickTime();
+        time_ = std::max(time_, tickTime);
+        runSoundTick();
+        deliverTimedKeys(time_);
+        checkTimeStops(time_);
+    }
+    return time_;
+}
+
+void HeadlessPlatform::soundStarted(double now) {
+    if (soundRunning_) return;
+    soundRunning_ = true;
+    soundStart_ = now;
+    soundTicks_ = 0;
+}
+
+void HeadlessPlatform::soundStopped() {
+    if (soundRunning_ && speaker_) speaker_(time_, SpeakerTick{});
+    soundRunning_ = false;
+}
+
+void HeadlessPlatform::fatalShown(std::string_view message) { fatalMessage_ = std::string(message); }
+
+void HeadlessPlatform::passTime(double now) {
+    if (now < time_) now = time_;
+    // A stop inside this stretch ends the run there, with the sound up to it.
+    double until = now;
+    if (untilTime_) until = std::min(until, std::max(*untilTime_, time_));
+    until = std::min(until, std::max(runawaySeconds_, time_));
+    runSoundTicksUpTo(until);
+    time_ = until;
+    deliverTimedKeys(time_);
+    checkTimeStops(time_);
+    runSoundTicksUpTo(now);
+    time_ = now;
+    deliverTimedKeys(time_);
+}
+
+double HeadlessPlatform::nextTickTime() const {
+    return soundStart_ + static_cast<double>(soundTicks_ + 1) * SoundTickSeconds;
+}
+
+void HeadlessPlatform::runSoundTicksUpTo(double now) {
+    while (soundRunning_ && nextTickTime() <= now) runSoundTick();
+}
+
+void HeadlessPlatform::runSoundTick() {
+    const double tickTime = nextTickTime();
+    ++soundTicks_;
+    const SpeakerTick tick = soundPlayerTick();
+    if (speaker_) speaker_(tickTime, tick);
+    if (!tick.active || !soundActive()) soundRunning_ = false;
+}
+
+void HeadlessPlatform::deliverTimedKeys(double now) {
+    while (nextTimeKey_ < timeKeys_.size() && timeKeys_[nextTimeKey_].time <= now) {
+        pushKey(timeKeys_[nextTimeKey_].key);
+        ++nextTimeKey_;
+    }
+}
+
+void HeadlessPlatform::checkTimeStops(double now) const {
+    if (untilTime_ && now >= *untilTime_) endProgram(0, "time");
+    if (now >= runawaySeconds_) endProgram(0, "runaway");
+}
+
+}  // namespace media::headless

@@ -1,0 +1,77 @@
+// The headless backend: no window, no audio device, virtual time only. Keys
+// come from a script, the sound player is ticked by the virtual clock, and
+// the run stops at a given poll or time. Used by the runner and the tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media/headless/key_script.h"
+#include "media/platform.h"
+#include "media/sound_queue.h"
+
+namespace media::headless {
+
+// Receives what the speaker does: `tick` sounds from `time` for one sound
+// tick; a tick with active == false switches the speaker off at `time`.
+using SpeakerSink = std::function<void(double time, const SpeakerTick& tick)>;
+
+struct HeadlessOptions {
+    std::vector<KeyEvent> keys;
+    std::optional<std::uint64_t> untilPoll;  // stop before this pollKey call
+    std::optional<double> untilTime;         // stop when the clock reaches this
+    SpeakerSink speaker;                     // optional
+    double runawaySeconds = 24 * 60 * 60;    // a run that never stops ends here
+};
+
+class HeadlessPlatform final : public Platform {
+public:
+    explicit HeadlessPlatform(HeadlessOptions options);
+
+    void advanceTo(double now) override;
+    void beforePoll(std::uint64_t n) override;
+    double waitForSound(double now, const std::function<bool()>& done) override;
+    void soundStarted(double now) override;
+    void soundStopped() override;
+    void fatalShown(std::string_view message) override;
+
+    // The number of pollKey calls that took place.
+    std::uint64_t pollsMade() const { return pollsMade_; }
+    // The latest virtual time the run reached, waits for sound included.
+    double time() const { return time_; }
+    // The message of the fatal error that ended the run, if any.
+    const std::optional<std::string>& fatalMessage() const { return fatalMessage_; }
+
+private:
+    // Moves this backend's time to `now`: sound ticks, timed keys, stops.
+    void passTime(double now);
+    void runSoundTicksUpTo(double now);
+    void runSoundTick();
+    void deliverTimedKeys(double now);
+    void checkTimeStops(double now) const;
+
+    std::vector<KeyEvent> pollKeys_;  // sorted by poll, file order kept
+    std::vector<KeyEvent> timeKeys_;  // sorted by time, file order kept
+    std::size_t nextPollKey_ = 0;
+    std::size_t nextTimeKey_ = 0;
+    std::optional<std::uint64_t> untilPoll_;
+    std::optional<double> untilTime_;
+    SpeakerSink speaker_;
+    double runawaySeconds_;
+
+    double time_ = 0.0;
+    std::uint64_t pollsMade_ = 0;
+    std::optional<std::string> fatalMessage_;
+
+    // The sound tick grid: tick k of the current activity at start + k * tick.
+    bool soundRunning_ = false;
+    double soundStart_ = 0.0;
+    std::uint64_t soundTicks_ = 0;
+    double nextTickTime() const;
+};
+
+}  // namespace media::headless

@@ -1,0 +1,151 @@
+// orsim: runs the game's program code on the headless backend (virtual time,
+// scripted keys) and reports where the run stopped. See usageText().
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "game/state.h"
+#include "media/clock.h"
+#include "media/display.h"
+#include "media/headless/headless.h"
+#include "media/headless/key_script.h"
+#include "media/platform.h"
+#include "media/sound_queue.h"
+#include "media/trace.h"
+#include "tools/orsim/audio.h"
+#include "tools/orsim/options.h"
+#include "tools/orsim/outputs.h"
+
+namespace {
+
+constexpr int BadArguments = 2;
+
+[[noreturn]] void usageFailure(const std::string& message) {
+    std::cerr << "orsim: " << message << "\nTry 'orsim --help'.\n";
+    std::exit(BadArguments);
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) usageFailure("cannot read key script \"" + path + "\": " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Output paths are taken relative to where orsim was started, not to DIR.
+void makeAbsolute(std::string& path) {
+    if (!path.empty()) path = std::filesystem::absolute(path).string();
+}
+
+// Opens a stream output up front so that a bad path fails before the run.
+std::unique_ptr<std::ofstream> openOutput(const std::string& path) {
+    if (path.empty()) return nullptr;
+    auto out = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+    if (!*out) usageFailure("cannot write \"" + path + "\": " + std::strerror(errno));
+    return out;
+}
+
+// A file written only at the stop: check now that it can be created.
+void checkWritable(const std::string& path) {
+    if (path.empty()) return;
+    std::ofstream probe(path, std::ios::binary | std::ios::app);
+    if (!probe) usageFailure("cannot write \"" + path + "\": " + std::strerror(errno));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    orsim::Options options;
+    try {
+        options = orsim::parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const orsim::UsageError& error) {
+        usageFailure(error.what());
+    }
+    if (options.help) {
+        std::cout << orsim::usageText();
+        return 0;
+    }
+
+    media::headless::HeadlessOptions run;
+    run.untilPoll = options.untilPoll;
+    run.untilTime = options.untilTime;
+    if (!options.keysFile.empty()) {
+        try {
+            run.keys = media::headless::parseKeyScript(readWholeFile(options.keysFile));
+        } catch (const media::headless::KeyScriptError& error) {
+            usageFailure(options.keysFile + ": " + error.what());
+        }
+    }
+
+    for (std::string* path : {&options.dumpScreen, &options.dumpPng, &options.soundLog, &options.audio,
+                              &options.trace}) {
+        makeAbsolute(*path);
+    }
+    checkWritable(options.dumpScreen);
+    checkWritable(options.dumpPng);
+    std::unique_ptr<std::ofstream> soundLog = openOutput(options.soundLog);
+    std::unique_ptr<std::ofstream> trace = openOutput(options.trace);
+    std::unique_ptr<orsim::AudioRecorder> audio;
+    if (!options.audio.empty()) {
+        audio = std::make_unique<orsim::AudioRecorder>(options.audio);
+        if (!audio->ok()) usageFailure("cannot write \"" + options.audio + "\": " + std::strerror(errno));
+        run.speaker = [&audio](double time, const media::SpeakerTick& tick) { audio->speaker(time, tick); };
+    }
+
+    if (chdir(options.dataDir.c_str()) != 0) {
+        usageFailure("cannot enter --data \"" + options.dataDir + "\": " + std::strerror(errno));
+    }
+
+    media::headless::HeadlessPlatform platform(std::move(run));
+    if (soundLog) {
+        media::setSoundQueueObserver(
+            [&soundLog](const media::SoundEntry& entry) { *soundLog << orsim::soundLogLine(entry) << '\n'; });
+    }
+    if (trace) {
+        media::setTraceSink([&trace, &platform](std::string_view type,
+                                                std::initializer_list<media::TraceField> fields) {
+            *trace << orsim::traceLine(std::max(platform.time(), media::clock::now()), type, fields) << '\n';
+        });
+    }
+
+    const media::ProgramEnd end = media::runProgram(platform, &game::startUp);
+    media::setSoundQueueObserver(nullptr);
+    media::setTraceSink(nullptr);
+
+    orsim::Summary summary;
+    summary.polls = platform.pollsMade();
+    summary.seconds = std::max(platform.time(), media::clock::now());
+    summary.state = game::state;
+    summary.stop = end.reason;
+
+    bool written = true;
+    auto report = [&written](bool ok, const std::string& path) {
+        if (!ok) {
+            std::cerr << "orsim: cannot write \"" << path << "\"\n";
+            written = false;
+        }
+    };
+    if (!options.dumpScreen.empty() || !options.dumpPng.empty()) {
+        auto snapshot = std::make_unique<media::DisplaySnapshot>();
+        media::takeSnapshot(*snapshot);
+        if (!options.dumpScreen.empty()) report(orsim::writeScreenDump(*snapshot, options.dumpScreen), options.dumpScreen);
+        if (!options.dumpPng.empty()) report(orsim::writePng(orsim::renderSnapshot(*snapshot), options.dumpPng), options.dumpPng);
+    }
+    if (audio) report(audio->finish(summary.seconds), options.audio);
+    if (soundLog) report(static_cast<bool>(soundLog->flush()), options.soundLog);
+    if (trace) report(static_cast<bool>(trace->flush()), options.trace);
+
+    std::cout << orsim::summaryLine(summary) << std::endl;
+    return written ? 0 : 1;
+}

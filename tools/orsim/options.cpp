@@ -1,0 +1,128 @@
+#include "tools/orsim/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace orsim {
+
+namespace {
+
+std::uint64_t parsePollCount(const std::string& text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value == 0) {
+        throw UsageError("--until-poll needs a whole number from 1, got \"" + text + "\"");
+    }
+    return value;
+}
+
+double parseSeconds(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0) {
+        throw UsageError("--until-time needs a number of seconds from 0, got \"" + text + "\"");
+    }
+    return value;
+}
+
+}  // namespace
+
+Options parseArguments(const std::vector<std::string>& arguments) {
+    Options options;
+    bool untilPollSeen = false;
+    bool untilTimeSeen = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        struct Text {
+            std::string_view name;
+            std::string* target;
+        };
+        const Text texts[] = {{"--data", &options.dataDir},         {"--keys", &options.keysFile},
+                              {"--dump-screen", &options.dumpScreen}, {"--dump-png", &options.dumpPng},
+                              {"--sound-log", &options.soundLog},     {"--audio", &options.audio},
+                              {"--trace", &options.trace}};
+        bool known = name == "--until-poll" || name == "--until-time";
+        for (const Text& text : texts) known = known || text.name == name;
+        if (!known) throw UsageError("unknown argument \"" + name + "\"");
+        if (i + 1 == arguments.size()) throw UsageError(name + " needs a value");
+        const std::string& value = arguments[++i];
+
+        if (name == "--until-poll") {
+            if (untilPollSeen) throw UsageError("--until-poll given twice");
+            untilPollSeen = true;
+            options.untilPoll = parsePollCount(value);
+            continue;
+        }
+        if (name == "--until-time") {
+            if (untilTimeSeen) throw UsageError("--until-time given twice");
+            untilTimeSeen = true;
+            options.untilTime = parseSeconds(value);
+            continue;
+        }
+        for (const Text& text : texts) {
+            if (text.name != name) continue;
+            if (!text.target->empty()) throw UsageError(name + " given twice");
+            if (value.empty()) throw UsageError(name + " needs a non-empty value");
+            *text.target = value;
+        }
+    }
+    if (!options.help && options.dataDir.empty()) throw UsageError("--data DIR is required");
+    return options;
+}
+
+const char* usageText() {
+    return R"(Usage: orsim --data DIR [--keys FILE] [--until-poll N] [--until-time SECONDS]
+             [--dump-screen FILE] [--dump-png FILE] [--sound-log FILE]
+             [--audio FILE.wav] [--trace FILE]
+
+Runs the game's own program code without window or audio device, in virtual
+time only, and prints one line when the run stops.
+
+  --data DIR          run in DIR as the current directory (bank files and
+                      orscore.hi are read and written there)
+  --keys FILE         key script, one event a line, '#' starts a comment:
+                        poll N KEY      KEY enters the keyboard buffer just
+                                        before the N-th pollKey of the run
+                                        (counted from 1, every caller included)
+                        at SECONDS KEY  KEY enters when the virtual clock
+                                        reaches SECONDS
+                      events for the same moment enter in file order.
+                      KEY: left right up down (codes 0,75 0,77 0,72 0,80),
+                           space esc enter (32, 27, 13),
+                           char:X (the character X; a UTF-8 letter such as
+                                   ä ö ü Ü becomes its code page 437 byte),
+                           code:A (one character of code A),
+                           code:A,B (two characters)
+  --until-poll N      stop when pollKey is about to be called for the N-th time
+  --until-time S      stop when the virtual clock reaches S seconds
+                      (without either, the run goes on until the program ends;
+                      a run still going after 24 virtual hours is stopped)
+  --dump-screen FILE  at the stop, the graphics screen as 64000 bytes of
+                      colour indices, row by row
+  --dump-png FILE     at the stop, the screen as a PNG: the graphics screen
+                      through the current palette at 320x200, or the 80x25
+                      text screen with 8x16 glyphs at 640x400 when it is shown
+  --sound-log FILE    one line per queued sound entry, tab-separated:
+                      kind (tone, silent or gap), frequency in Hz, length in
+                      sound ticks
+  --audio FILE.wav    the speaker output as a 48000 Hz mono WAV file
+  --trace FILE        one JSON object per line for each notable event, with
+                      the virtual time: {"time":S,"type":"...",field:value...}
+  --help              this text
+
+At the end one line goes to standard output:
+  polls=N time=S score=N highScore=N lives=N waveId=N waveTick=N shipX=N
+  alienX=N alienY=N stop=REASON
+REASON is poll, time, farewell, "fatal: MESSAGE", runaway (24 virtual hours
+passed) or returned (the program returned); it is the last field and may hold
+blanks. Exit status: 0 for every stop, 1 when an output file
+cannot be written at the end, 2 for bad arguments.
+)";
+}
+
+}  // namespace orsim
