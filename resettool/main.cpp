@@ -1,2 +1,70 @@
-// Placeholder until the reset tool lands.
-int main() { return 1; }
+// topwipe: asks on the terminal whether the stored high score is to be reset
+// and, on "J", writes orscore.hi afresh with a high score of 0.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "media/headless/terminal.h"
+#include "media/media.h"
+#include "media/platform.h"
+#include "resettool/answer.h"
+#include "resettool/screen.h"
+
+namespace {
+
+constexpr std::string_view Title = "   Orbit Ranger";
+constexpr std::string_view Question = "Derzeitigen HISCORE-Stand wirklich zur\x81""cksetzen<J/N>";
+constexpr int TitleColour = 12;     // light red
+constexpr int QuestionColour = 11;  // light cyan
+
+// The high-score block as the game keeps it: highScore 0, then the word 1
+// where the game keeps its lives; the remaining words carry nothing.
+constexpr std::array<std::uint8_t, 10> ResetPayload = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::uint16_t ResetOffsetWord = 54;
+
+// Prints the prompt and "? " and reads lines until one holds a single item.
+std::string readLine(std::string_view prompt) {
+    for (;;) {
+        topwipe::screen::print(prompt, false);
+        topwipe::screen::print("? ", false);
+        const std::optional<std::string> line = media::terminal::readLine();
+        if (!line) {
+            media::terminal::write({}, true);
+            std::fputs("topwipe: end of input, the high score is left as it was\n", stderr);
+            media::endProgram(1, "end of input");
+        }
+        topwipe::screen::echoed(*line);
+        if (const std::optional<std::string> item = topwipe::firstItem(*line)) return *item;
+        topwipe::screen::print("Redo from start", true);
+    }
+}
+
+void resetHighScore() {
+    topwipe::screen::clear();
+    topwipe::screen::setColour(TitleColour);
+    topwipe::screen::print(Title, true);
+    topwipe::screen::setColour(QuestionColour);
+    for (;;) {
+        topwipe::screen::locate(5, 1);
+        const std::string answer = readLine(Question);
+        if (answer == "J" || answer == "j") {
+            media::saveMemoryImage("orscore.hi", ResetPayload, ResetOffsetWord);
+            break;
+        }
+        if (answer == "N" || answer == "n") break;
+    }
+    media::terminal::resetColours();
+    topwipe::screen::clear();
+}
+
+}  // namespace
+
+int main() {
+    media::terminal::restoreOnSignals();
+    media::terminal::TerminalPlatform platform;
+    const media::ProgramEnd end = media::runProgram(platform, &resetHighScore);
+    media::terminal::resetColours();
+    return end.status;
+}
