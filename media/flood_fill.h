@@ -1,0 +1,28 @@
+// The region fill on a Canvas: a queue of painted runs carried on up and down.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "media/canvas.h"
+
+namespace media {
+
+// Entries the fill queue holds; the game's largest fills (the title logo, a
+// whole screen around the lettering) need a few hundred.
+constexpr std::size_t FillQueueCapacity = 16384;
+
+struct FillResult {
+    bool overflow = false;  // the queue could not take another entry; the fill stopped there
+    int pixelsRead = 0;
+    int pixelsWritten = 0;
+};
+
+// Paints with `paint` every pixel 4-connected to (x, y) through pixels not of
+// colour `border`, except that a run that was wholly `paint` already is not
+// carried on (the seed run always is). A seed off the Screen or on a border
+// pixel paints nothing.
+FillResult fillRegion(Canvas& canvas, int x, int y, std::uint8_t paint, std::uint8_t border,
+                      std::size_t capacity = FillQueueCapacity);
+
+}  // namespace media
