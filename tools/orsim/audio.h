@@ -1,36 +1,32 @@
-// The --audio output: the speaker's square wave as a 48000 Hz mono WAV.
+// The --audio output: the speaker's sound ticks, which come only while sound
+// plays, laid on one continuous tick grid from time 0 for the WAV recorder.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 #include "media/sound_queue.h"
+#include "media/wav.h"
 
 namespace orsim {
 
-constexpr int AudioRate = 48000;
-
 class AudioRecorder {
 public:
-    // Opens `path`; check ok() before the run.
+    // Creates the file; throws std::runtime_error if it cannot.
     explicit AudioRecorder(const std::string& path);
 
-    bool ok() const { return static_cast<bool>(out_); }
-
-    // The speaker does `tick` from virtual time `time` on.
+    // The speaker does `tick` for one sound tick from virtual time `time` on.
     void speaker(double time, const media::SpeakerTick& tick);
 
-    // Renders up to `endTime`, completes the header and closes the file.
+    // Silence up to `endTime`, then the file is completed; false when it
+    // cannot be written.
     bool finish(double endTime);
 
 private:
-    void renderUpTo(double time);
+    void silenceUntil(double time);
 
-    std::ofstream out_;
-    std::uint64_t samples_ = 0;  // written so far
-    int frequency_ = 0;          // 0: silent or off
-    double phase_ = 0.0;         // of the square wave, in cycles
+    media::WavRecorder recorder_;
+    std::uint64_t ticks_ = 0;  // ticks recorded: the file covers ticks_ x tick seconds
 };
 
 }  // namespace orsim

@@ -2,6 +2,7 @@
 // scripted keys) and reports where the run stopped. See usageText().
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -98,8 +100,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<std::ofstream> trace = openOutput(options.trace);
     std::unique_ptr<orsim::AudioRecorder> audio;
     if (!options.audio.empty()) {
-        audio = std::make_unique<orsim::AudioRecorder>(options.audio);
-        if (!audio->ok()) usageFailure("cannot write \"" + options.audio + "\": " + std::strerror(errno));
+        try {
+            audio = std::make_unique<orsim::AudioRecorder>(options.audio);
+        } catch (const std::runtime_error& error) {
+            usageFailure(std::string("--audio: ") + error.what());
+        }
         run.speaker = [&audio](double time, const media::SpeakerTick& tick) { audio->speaker(time, tick); };
     }
 
