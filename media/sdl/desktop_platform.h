@@ -1,0 +1,55 @@
+// The desktop's side of the program thread: real-time pacing, the sound
+// player's waits, the fatal report's key wait, and the window's close, which
+// ends the program at its next step.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "media/platform.h"
+#include "media/sdl/audio.h"
+#include "media/sdl/pacer.h"
+
+namespace media::sdl {
+
+class DesktopPlatform final : public Platform {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `origin`: the real time of virtual time 0, shared with the audio
+    // player. `framePeriod`: the display's refresh period in seconds.
+    DesktopPlatform(AudioPlayer& audio, Clock::time_point origin, double framePeriod);
+
+    // ---- Program thread
+    void advanceTo(double now) override;
+    void beforePoll(std::uint64_t n) override;
+    double waitForSound(double now, const std::function<bool()>& done) override;
+    void soundStarted(double now) override;
+    void soundStopped() override;
+    void fatalShown(std::string_view message) override;
+
+    // ---- Window thread
+    // The window was closed: sound stops and every wait is released; the
+    // program ends at its next step with status 0.
+    void close();
+    bool closed() const { return closed_; }
+    // A key went down; ends the wait under a fatal report.
+    void keyPressed();
+
+private:
+    double secondsSinceOrigin(Clock::time_point t) const;
+    void endIfClosed() const;
+
+    AudioPlayer& audio_;
+    const Clock::time_point origin_;
+    Pacer pacer_;
+    std::atomic<bool> closed_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::uint64_t keyPresses_ = 0;
+};
+
+}  // namespace media::sdl

@@ -1,0 +1,32 @@
+// Keeps the program's virtual clock in step with real time: the program
+// sleeps while it is ahead; when it has fallen behind by more than a frame
+// (a slow machine, a stall), the reference moves so that it goes on at the
+// normal pace instead of rushing to catch up.
+#pragma once
+
+namespace media::sdl {
+
+class Pacer {
+public:
+    // `slack`: how far behind real time the program may fall before the
+    // reference moves. `minSleep`: shorter leads are left to add up, so that
+    // tiny charges do not each cost a sleep.
+    Pacer(double slack, double minSleep) : slack_(slack), minSleep_(minSleep) {}
+
+    // Real time (seconds) at which virtual time 0 lies.
+    void start(double realNow) { reference_ = realNow; }
+
+    // The seconds to sleep now for real time to reach virtual time
+    // `virtualNow`; 0 when no sleep is due.
+    double sleepFor(double virtualNow, double realNow);
+
+    // The virtual time that corresponds to `realNow`.
+    double virtualTimeAt(double realNow) const { return realNow - reference_; }
+
+private:
+    double slack_;
+    double minSleep_;
+    double reference_ = 0;
+};
+
+}  // namespace media::sdl

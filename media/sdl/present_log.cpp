@@ -1,0 +1,30 @@
+#include "media/sdl/present_log.h"
+
+#include <cstdlib>
+
+namespace media::sdl {
+
+PresentLog::PresentLog(Clock::time_point origin) : origin_(origin) {
+    if (const char* path = std::getenv("ORANGER_PRESENT_LOG"); path != nullptr && *path != '\0') {
+        file_.reset(std::fopen(path, "w"));
+        if (file_ == nullptr) std::fprintf(stderr, "oranger: cannot write the present log %s\n", path);
+    }
+}
+
+long long PresentLog::micros() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - origin_).count();
+}
+
+void PresentLog::presented(std::uint64_t changes) {
+    if (!file_) return;
+    std::fprintf(file_.get(), "present %lld %llu\n", micros(), static_cast<unsigned long long>(changes));
+    std::fflush(file_.get());
+}
+
+void PresentLog::keyArrived() {
+    if (!file_) return;
+    std::fprintf(file_.get(), "key %lld\n", micros());
+    std::fflush(file_.get());
+}
+
+}  // namespace media::sdl

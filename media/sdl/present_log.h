@@ -1,0 +1,36 @@
+// An optional log of presented frames and key events for measuring the
+// window's pacing and latency. It is written only when the environment
+// variable ORANGER_PRESENT_LOG names a file; the game itself never reads it.
+//
+// Lines: "present <microseconds> <display changes>" after each present,
+// "key <microseconds>" when a key event arrives. Microseconds count on the
+// monotonic clock from the start of the program.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace media::sdl {
+
+class PresentLog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit PresentLog(Clock::time_point origin);
+    bool enabled() const { return file_ != nullptr; }
+    void presented(std::uint64_t changes);
+    void keyArrived();
+
+private:
+    struct FileCloser {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    long long micros() const;
+
+    Clock::time_point origin_;
+    std::unique_ptr<std::FILE, FileCloser> file_;
+};
+
+}  // namespace media::sdl

@@ -1,0 +1,43 @@
+// Shows pictures in the window: the picture is uploaded at its own size,
+// scaled up by whole factors with nearest-neighbour sampling into a
+// prescaled texture, and that is stretched smoothly to the 4:3 picture
+// rectangle of the window, between black bars.
+#pragma once
+
+#include <vector>
+
+#include "media/display.h"
+#include "media/sdl/compose.h"
+#include "media/sdl/sdl_handles.h"
+
+namespace media::sdl {
+
+class Presenter {
+public:
+    // Creates the renderer (with vsync where the driver has it). ok() tells
+    // whether that worked.
+    explicit Presenter(SDL_Window* window);
+    bool ok() const { return renderer_ != nullptr; }
+
+    // Takes a new picture from the snapshot. Returns true when it holds
+    // pixels kept only for this frame (see composePicture).
+    bool take(const DisplaySnapshot& snapshot);
+
+    // Draws the current picture to the window and presents it.
+    void present();
+
+    // The renderer lost its textures (device reset): make them again.
+    void resetTextures();
+
+private:
+    bool ensureTextures();
+
+    RendererHandle renderer_;
+    TextureHandle picture_;    // the picture at its own size
+    TextureHandle prescaled_;  // the picture times whole factors
+    Size pictureSize_;
+    Size prescaledSize_;
+    std::vector<Argb> pixels_;
+};
+
+}  // namespace media::sdl

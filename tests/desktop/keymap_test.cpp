@@ -1,0 +1,99 @@
+#include "media/sdl/keymap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace media::sdl {
+namespace {
+
+using Kind = KeyAction::Kind;
+
+std::string ext(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+
+struct KeyDownCase {
+    const char* name;
+    SDL_Scancode scancode;
+    Uint16 modifiers;
+    KeyAction expected;
+};
+
+TEST(KeyDown, GivesTheKeyValuesOfTheKeyboardBuffer) {
+    const KeyAction fullscreen{Kind::ToggleFullscreen, {}};
+    const KeyAction nothing{};
+    const auto key = [](std::string v) { return KeyAction{Kind::Key, std::move(v)}; };
+    const std::vector<KeyDownCase> cases = {
+        {"Enter", SDL_SCANCODE_RETURN, KMOD_NONE, key("\r")},
+        {"keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_NUM, key("\r")},
+        {"Esc", SDL_SCANCODE_ESCAPE, KMOD_NONE, key("\x1b")},
+        {"Backspace", SDL_SCANCODE_BACKSPACE, KMOD_NONE, key("\b")},
+        {"Tab", SDL_SCANCODE_TAB, KMOD_NONE, key("\t")},
+        {"Space", SDL_SCANCODE_SPACE, KMOD_NONE, key(" ")},
+        {"Space with Shift", SDL_SCANCODE_SPACE, KMOD_LSHIFT, key(" ")},
+        {"Up", SDL_SCANCODE_UP, KMOD_NONE, key(ext(72))},
+        {"Left", SDL_SCANCODE_LEFT, KMOD_NONE, key(ext(75))},
+        {"Right", SDL_SCANCODE_RIGHT, KMOD_NUM, key(ext(77))},
+        {"Down", SDL_SCANCODE_DOWN, KMOD_NONE, key(ext(80))},
+        {"Home", SDL_SCANCODE_HOME, KMOD_NONE, key(ext(71))},
+        {"End", SDL_SCANCODE_END, KMOD_NONE, key(ext(79))},
+        {"Page Up", SDL_SCANCODE_PAGEUP, KMOD_NONE, key(ext(73))},
+        {"Page Down", SDL_SCANCODE_PAGEDOWN, KMOD_NONE, key(ext(81))},
+        {"Insert", SDL_SCANCODE_INSERT, KMOD_NONE, key(ext(82))},
+        {"Delete", SDL_SCANCODE_DELETE, KMOD_NONE, key(ext(83))},
+        {"F1", SDL_SCANCODE_F1, KMOD_NONE, key(ext(59))},
+        {"F5", SDL_SCANCODE_F5, KMOD_NONE, key(ext(63))},
+        {"F10", SDL_SCANCODE_F10, KMOD_NONE, key(ext(68))},
+        {"F12", SDL_SCANCODE_F12, KMOD_NONE, key(ext(134))},
+        {"keypad 4 without Num Lock", SDL_SCANCODE_KP_4, KMOD_NONE, key(ext(75))},
+        {"keypad 6 without Num Lock", SDL_SCANCODE_KP_6, KMOD_NONE, key(ext(77))},
+        {"keypad 8 without Num Lock", SDL_SCANCODE_KP_8, KMOD_NONE, key(ext(72))},
+        {"keypad 2 without Num Lock", SDL_SCANCODE_KP_2, KMOD_NONE, key(ext(80))},
+        {"keypad 7 without Num Lock", SDL_SCANCODE_KP_7, KMOD_NONE, key(ext(71))},
+        {"keypad 3 without Num Lock", SDL_SCANCODE_KP_3, KMOD_NONE, key(ext(81))},
+        {"keypad point without Num Lock", SDL_SCANCODE_KP_PERIOD, KMOD_NONE, key(ext(83))},
+        {"keypad 4 with Num Lock types a digit", SDL_SCANCODE_KP_4, KMOD_NUM, nothing},
+        {"a letter arrives as text", SDL_SCANCODE_A, KMOD_NONE, nothing},
+        {"a digit arrives as text", SDL_SCANCODE_1, KMOD_LSHIFT, nothing},
+        {"Shift alone", SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, nothing},
+        {"F11", SDL_SCANCODE_F11, KMOD_NONE, fullscreen},
+        {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, fullscreen},
+        {"AltGr+Enter", SDL_SCANCODE_RETURN, KMOD_RALT, fullscreen},
+        {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_LALT, fullscreen},
+    };
+    for (const KeyDownCase& c : cases) {
+        const KeyAction got = keyDownAction(c.scancode, c.modifiers);
+        EXPECT_EQ(got.kind, c.expected.kind) << c.name;
+        EXPECT_EQ(got.value, c.expected.value) << c.name;
+    }
+}
+
+struct TextCase {
+    const char* utf8;
+    std::vector<std::string> expected;
+};
+
+TEST(TextInput, GivesOneCodePage437KeyPerCharacter) {
+    const std::vector<TextCase> cases = {
+        {"a", {"a"}},
+        {"J", {"J"}},
+        {"~", {"~"}},
+        {"ab", {"a", "b"}},
+        {"\xC3\xA4", {"\x84"}},              // ä
+        {"\xC3\xB6", {"\x94"}},              // ö
+        {"\xC3\xBC", {"\x81"}},              // ü
+        {"\xC3\x84", {"\x8E"}},              // Ä
+        {"\xC3\x96", {"\x99"}},              // Ö
+        {"\xC3\x9C", {"\x9A"}},              // Ü
+        {"\xC3\x9F", {"\xE1"}},              // ß
+        {"\xC2\xA7", {}},                    // §: not in the code page
+        {"\xE2\x82\xAC", {}},                // €: not in the code page
+        {"x\xE2\x82\xACy", {"x", "y"}},      // only the missing one is dropped
+        {" ", {}},                           // the space bar is a key, not text
+        {"\xF0\x9F\x98\x80", {}},            // an emoji
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(textInputKeys(c.utf8), c.expected) << c.utf8;
+}
+
+}  // namespace
+}  // namespace media::sdl
