@@ -53,8 +53,8 @@ public:
     // one sound tick from now (the audio device ticks all the time).
     void soundStarted();
 
-    // Cuts all sound at once, empties the queue, releases every wait and
-    // closes the device. Idempotent.
+    // Cuts all sound at once (closes the device or ends the silent ticker)
+    // and releases every wait; the queue is no longer played. Idempotent.
     void stop();
     bool stopped() const;
 
