@@ -24,7 +24,10 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
 
 void HeadlessPlatform::advanceTo(double now) { passTime(now); }
 
-void HeadlessPlatform::beforePoll(std::uint64_t n) {
+void HeadlessPlatform::beforePoll(std::uint64_t) {
+    // Polls are counted over this backend's run, which for the runner is the
+    // whole process.
+    const std::uint64_t n = pollsMade_ + 1;
     if (untilPoll_ && n >= *untilPoll_) endProgram(0, "poll");
     // Keys timed at or before the present enter before the poll can miss them.
     deliverTimedKeys(std::max(time_, clock::now()));

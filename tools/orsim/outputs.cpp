@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "media/palette.h"
+
 namespace orsim {
 
 namespace {
@@ -32,8 +34,9 @@ Image renderText(const media::DisplaySnapshot& snapshot) {
     for (int row = 0; row < media::TextRows; ++row) {
         for (int column = 0; column < media::TextColumns; ++column) {
             const media::TextCell cell = snapshot.text[row * media::TextColumns + column];
-            // Colours 16..31 are 0..15 blinking; the picture shows them lit.
-            const media::Rgb6 colour = snapshot.palette[cell.colour & 15];
+            // The text screen has the 16 fixed colours of the default table;
+            // 16..31 are the same colours blinking, shown lit.
+            const media::Rgb6 colour = media::defaultPalette()[cell.colour & 15];
             const std::uint8_t* glyph = media::glyph8x16(cell.character);
             for (int y = 0; y < GlyphHeight; ++y) {
                 for (int x = 0; x < GlyphWidth; ++x) {
