@@ -30,4 +30,13 @@ inline GameState state;
 inline std::string skipKey;
 inline std::array<Star, 50> starField{};
 
+// The key that, typed as the first key of the intro, gives every game of the
+// run 100 lives instead of 5.
+inline constexpr char BonusCharacter = '+';
+
+// Laser flights and bomb falls now running, nested ones included. They nest
+// inside one another as deep as play takes them; the count keeps that depth
+// within what the program's stack can hold.
+inline int nestingDepth = 0;
+
 }  // namespace game
