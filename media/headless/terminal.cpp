@@ -44,7 +44,7 @@ constexpr int AnsiColours[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96,
 void restoreAfterSignal(int signal) {
     if (modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
     if (isatty(STDOUT_FILENO)) {
-        constexpr char reset[] = "\x1b[0m\r\n";
+        constexpr char reset[] = "\x1b[0m\n";
         [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
     }
     std::signal(signal, SIG_DFL);
@@ -97,7 +97,7 @@ void moveTo(int row, int column) {
 
 void write(std::string_view cp437Text, bool endLine) {
     std::string out = cp437ToUtf8(cp437Text);
-    if (endLine) out += isTerminal() ? "\r\n" : "\n";
+    if (endLine) out += '\n';
     if (out.empty()) return;
     writeAll(STDOUT_FILENO, out);
     atLineStart = out.back() == '\n';
@@ -135,7 +135,7 @@ void TerminalPlatform::fatalShown(std::string_view message) {
     // The report went to standard error; when that is not where the user
     // looks, show it on the terminal of standard output instead.
     if (isTerminal() && !isatty(STDERR_FILENO)) {
-        writeAll(STDOUT_FILENO, "\r\n" + cp437ToUtf8(message) + "\r\nHit any key to return to system\r\n");
+        writeAll(STDOUT_FILENO, "\n" + cp437ToUtf8(message) + "\nHit any key to return to system\n");
     }
     if (isatty(STDIN_FILENO)) waitForKey();
 }

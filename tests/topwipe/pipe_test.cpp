@@ -1,0 +1,109 @@
+// topwipe with standard input and output as pipes: the answers it takes,
+// the file it writes or leaves, and how it ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/runner/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using testing_support::readFile;
+using testing_support::runProcess;
+using testing_support::TempDir;
+using testing_support::writeFile;
+
+const std::string Topwipe = TOPWIPE_PATH;
+const std::string Question = "Derzeitigen HISCORE-Stand wirklich zurücksetzen<J/N>? ";
+const std::string ResetFile = "\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00"s;
+const std::string OldFile = "\xFD\x00\x00\x68\xA9\x0A\x00\xD2\x04\x05\x00\x8B\x00\x1E\x00\x0A\x00"s;
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+testing_support::ProcessResult runIn(const TempDir& dir, const std::string& input, long fileSizeLimit = -1) {
+    testing_support::ProcessOptions options;
+    options.directory = dir.path();
+    options.input = input;
+    options.fileSizeLimit = fileSizeLimit;
+    return runProcess(Topwipe, {}, options);
+}
+
+TEST(TopwipePipe, ShowsTitleAndQuestionAsPlainText) {
+    TempDir dir;
+    const auto result = runIn(dir, "j\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "   Orbit Ranger\n" + Question + "\n");
+    EXPECT_TRUE(result.err.empty()) << result.err;
+}
+
+TEST(TopwipePipe, AnswersDecideWhetherTheFileIsWritten) {
+    struct Case {
+        const char* input;
+        bool writes;
+        int questions;
+        int redos;
+    };
+    const Case cases[] = {
+        {"J\n", true, 1, 0},           {"j\n", true, 1, 0},         {"N\n", false, 1, 0},
+        {"n\n", false, 1, 0},          {" j \n", true, 1, 0},       {"\"J\"\n", true, 1, 0},
+        {"J,N\nn\n", false, 2, 1},     {"Ja\nj\n", true, 2, 0},     {"\nN\n", false, 2, 0},
+        {"x\nJa\n\"J\" x\nJ\n", true, 4, 1}, {"j\r\n", true, 1, 0}, {"j", true, 1, 0},
+    };
+    for (const bool fileThere : {true, false}) {
+        for (const Case& c : cases) {
+            TempDir dir;
+            if (fileThere) writeFile(dir.path() / "orscore.hi", OldFile);
+            const auto result = runIn(dir, c.input);
+            const std::string label = std::string(c.input) + (fileThere ? " over a file" : " without a file");
+            EXPECT_EQ(result.status, 0) << label;
+            EXPECT_EQ(count(result.out, Question), static_cast<std::size_t>(c.questions)) << label;
+            EXPECT_EQ(count(result.out, "Redo from start\n"), static_cast<std::size_t>(c.redos)) << label;
+            if (c.writes) {
+                EXPECT_EQ(readFile(dir.path() / "orscore.hi"), ResetFile) << label;
+            } else if (fileThere) {
+                EXPECT_EQ(readFile(dir.path() / "orscore.hi"), OldFile) << label;
+            } else {
+                EXPECT_FALSE(fs::exists(dir.path() / "orscore.hi")) << label;
+            }
+        }
+    }
+}
+
+TEST(TopwipePipe, LongerFileIsReplacedByExactly17Bytes) {
+    TempDir dir;
+    writeFile(dir.path() / "orscore.hi", OldFile + std::string(300, 'x'));
+    EXPECT_EQ(runIn(dir, "J\n").status, 0);
+    EXPECT_EQ(readFile(dir.path() / "orscore.hi"), ResetFile);
+}
+
+TEST(TopwipePipe, EndOfInputBeforeAValidAnswerWritesNothing) {
+    for (const char* input : {"", "Ja\n", "J,N\n"}) {
+        TempDir dir;
+        writeFile(dir.path() / "orscore.hi", OldFile);
+        const auto result = runIn(dir, input);
+        EXPECT_EQ(result.status, 1) << input;
+        EXPECT_NE(result.err.find("end of input"), std::string::npos) << result.err;
+        EXPECT_EQ(readFile(dir.path() / "orscore.hi"), OldFile) << input;
+    }
+}
+
+TEST(TopwipePipe, FailedWriteReportsAndKeepsThePreviousFile) {
+    TempDir dir;
+    writeFile(dir.path() / "orscore.hi", OldFile);
+    const auto result = runIn(dir, "j\n", 8);  // no file can grow to 17 bytes
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.err.starts_with("Disk full") || result.err.starts_with("File too large")) << result.err;
+    EXPECT_NE(result.err.find("\nHit any key to return to system\n"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(dir.path() / "orscore.hi"), OldFile);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1)
+        << "a temporary file was left behind";
+}
+
+}  // namespace
