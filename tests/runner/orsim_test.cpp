@@ -98,6 +98,22 @@ TEST(Orsim, StopAtAPollWritesEveryOutputBesideWhereItStarted) {
     EXPECT_FALSE(fs::exists(data.path() / "s.raw"));
 }
 
+TEST(Orsim, StopsAtTheVirtualTimeGiven) {
+    TempDir data;
+    writeGameData(data.path(), 0);
+    for (const double stop : {0.0, 3.0, 31.25}) {
+        const auto result = runProcess(Orsim, {"--data", data.path().string(), "--until-time", std::to_string(stop)});
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::smatch match;
+        const std::string line = lastLine(result.out);
+        ASSERT_TRUE(std::regex_search(line, match, std::regex(R"( time=([0-9.]+) .* stop=time$)"))) << line;
+        // Exactly there, or on the first sound tick past it when a wait for
+        // sound was under way.
+        EXPECT_GE(std::stod(match[1]), stop) << line;
+        EXPECT_LT(std::stod(match[1]), stop + 2048.0 / 1193180.0 + 1e-6) << line;
+    }
+}
+
 // Leaves the title, the first announcement, ends the game with ESC, leaves
 // the game-over screen and answers the prompt with "n". The times leave
 // seconds of room on either side of each screen.

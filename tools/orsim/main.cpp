@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
 
     orsim::Summary summary;
     summary.polls = platform.pollsMade();
-    summary.seconds = std::max(platform.time(), media::clock::now());
+    // The backend's time: where a stop cut a delay short, the clock has
+    // already been charged the whole delay.
+    summary.seconds = platform.time();
     summary.state = game::state;
     summary.stop = end.reason;
 
