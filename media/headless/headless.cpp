@@ -70,18 +70,14 @@ void HeadlessPlatform::soundStopped() {
 void HeadlessPlatform::fatalShown(std::string_view message) { fatalMessage_ = std::string(message); }
 
 void HeadlessPlatform::passTime(double now) {
-    if (now < time_) now = time_;
     // A stop inside this stretch ends the run there, with the sound up to it.
-    double until = now;
+    double until = std::max(now, time_);
     if (untilTime_) until = std::min(until, std::max(*untilTime_, time_));
     until = std::min(until, std::max(runawaySeconds_, time_));
     runSoundTicksUpTo(until);
     time_ = until;
     deliverTimedKeys(time_);
     checkTimeStops(time_);
-    runSoundTicksUpTo(now);
-    time_ = now;
-    deliverTimedKeys(time_);
 }
 
 double HeadlessPlatform::nextTickTime() const {
