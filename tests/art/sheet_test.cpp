@@ -64,13 +64,18 @@ TEST(Sheet, FramesLieSideBySideLeftToRight) {
 }
 
 TEST(Sheet, RgbSheetsMapExactPaletteColours) {
+    TempDir dir;
     const auto& p = grh::defaultPalette();
-    grh::PngImage image = rgbaImage(40, 40, grh::widen(p[200]));
-    const std::uint8_t black[] = {0, 0, 0, 0xFF};
-    std::copy(std::begin(black), std::end(black), image.pixels.begin() + (2 * 40 + 1) * 4);
-    const grh::Bank bank = grh::sheetToBank(image);
+    grh::RgbImage image(80, 40, grh::widen(p[200]));
+    image.set(41, 2, {0, 0, 0});
+    image.set(79, 39, grh::widen(p[44]));
+    grh::writeRgbPng(dir / "rgb.png", image);
+
+    const grh::Bank bank = grh::readSheet(dir / "rgb.png");
+    ASSERT_EQ(bank.frames.size(), 2u);
     EXPECT_EQ(bank.frames[0][0], 200);
-    EXPECT_EQ(bank.frames[0][2 * 40 + 1], 0);  // black is colour 0, the play field's erase colour
+    EXPECT_EQ(bank.frames[1][2 * 40 + 1], 0);  // black is colour 0, the play field's erase colour
+    EXPECT_EQ(bank.frames[1][39 * 40 + 39], 44);
 }
 
 TEST(Sheet, IndexedSheetWithAnEditedPaletteIsMappedByColour) {
