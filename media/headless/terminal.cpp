@@ -19,6 +19,7 @@ namespace {
 // Set while the terminal is out of canonical mode, for the signal handler.
 struct termios savedModes;
 volatile std::sig_atomic_t modesChanged = 0;
+volatile std::sig_atomic_t colouredOutput = 0;  // standard output is a terminal
 
 bool atLineStart = true;  // for plain output, where moves become line ends
 
@@ -43,7 +44,7 @@ constexpr int AnsiColours[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96,
 
 void restoreAfterSignal(int signal) {
     if (modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-    if (isatty(STDOUT_FILENO)) {
+    if (colouredOutput) {
         constexpr char reset[] = "\x1b[0m\n";
         [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, reset, sizeof reset - 1);
     }
@@ -128,6 +129,7 @@ std::optional<std::string> readLine() {
 }
 
 void restoreOnSignals() {
+    colouredOutput = isTerminal() ? 1 : 0;
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, restoreAfterSignal);
 }
 
