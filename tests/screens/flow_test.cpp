@@ -3,6 +3,7 @@
 // a missing or short bank file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "game/game.h"
@@ -19,6 +20,31 @@ constexpr media::Rgb6 DefaultLightRed{63, 21, 21};
 constexpr media::Rgb6 FlashRed{63, 0, 0};
 
 bool same(media::Rgb6 a, media::Rgb6 b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
+// Reads back `length` character cells of the graphics screen's text grid
+// from (row, column), by their glyph shapes; '?' for a cell that matches none.
+// On row 1 the top and bottom pixel rows of a cell are left out: the status
+// rules cross them.
+std::string readCells(const Outcome& o, int row, int column, int length) {
+    const int firstLine = row == 1 ? 1 : 0, lastLine = row == 1 ? 6 : 7;
+    std::string text;
+    for (int c = column; c < column + length; ++c) {
+        char found = '?';
+        for (int ch = 32; ch < 127 && found == '?'; ++ch) {
+            const std::uint8_t* glyph = media::glyph8x8(static_cast<std::uint8_t>(ch));
+            bool match = true;
+            for (int i = firstLine; i <= lastLine && match; ++i) {
+                for (int j = 0; j < 8 && match; ++j) {
+                    const bool set = (glyph[i] >> (7 - j)) & 1;
+                    match = set == (o.pixel(8 * (c - 1) + j, 8 * (row - 1) + i) != 0);
+                }
+            }
+            if (match) found = static_cast<char>(ch);
+        }
+        text += found;
+    }
+    return text;
+}
 
 Outcome run(void (*program)(), const std::string& keys, std::optional<std::uint64_t> untilPoll = std::nullopt,
             DataFolder data = {}) {
@@ -116,9 +142,8 @@ TEST(HighScoreScreen, OnlyAScoreAboveTheHighScoreIsCongratulatedAndSaved) {
         ASSERT_EQ(o.reason, "again");
         EXPECT_EQ(o.state.highScore, c.beaten ? c.score : c.highScore);
         const std::vector<std::uint8_t> untouched{0xFD, 0, 0, 0, 0, 10, 0, 120, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-        bool congratulated = false;
-        for (int x = 64; x < 232; ++x) congratulated |= o.pixel(x, 20) == 12 || o.pixel(x, 19) == 12;
-        EXPECT_EQ(congratulated, c.beaten);
+        EXPECT_EQ(readCells(o, 3, 9, 21) == "G R A T U L A T I O N", c.beaten);
+        EXPECT_EQ(readCells(o, 17, 3, 21), "Nochmal spielen<J/N>?");
         if (!c.beaten) {
             EXPECT_EQ(o.tones(), 0);
             EXPECT_EQ(o.scoreFile, untouched);
@@ -168,9 +193,7 @@ TEST(GameOver, EscDuringAFlightReachesThePromptAndJStartsACleanGame) {
     const std::string keys = "poll 2 char:x\npoll 3 space\npoll 4 space\npoll 5 esc\npoll 6 space\npoll 7 char:J\n";
     const Outcome prompt = run(game::startUp, keys, 7);
     // The prompt on a fresh starry screen; the lettering is gone.
-    bool promptShown = false;
-    for (int x = 16; x < 184; ++x) promptShown |= prompt.pixel(x, 131) == 3;
-    EXPECT_TRUE(promptShown);
+    EXPECT_EQ(readCells(prompt, 17, 3, 21), "Nochmal spielen<J/N>?");
     for (int x = 70; x < 231; ++x) EXPECT_NE(prompt.pixel(x, 72), 12) << x;
     EXPECT_EQ(prompt.state.waveTick, 0);
 
@@ -179,6 +202,64 @@ TEST(GameOver, EscDuringAFlightReachesThePromptAndJStartsACleanGame) {
     EXPECT_EQ(again.state.lives, 5);
     EXPECT_EQ(again.state.waveTick, 0);
     EXPECT_EQ(again.pixel(25, 80), 10) << "the first announcement of the new game";
+}
+
+TEST(GameOver, EscInsideABombFallReachesThePrompt) {
+    // Without shooting, the second wave of level 1 drops bombs; find the
+    // first drop, then press ESC while that bomb falls.
+    const std::string start = "poll 2 char:x\npoll 3 space\n";
+    Scenario watch;
+    watch.program = game::startUp;
+    watch.keyScript = start;
+    watch.untilTime = 60;
+    const Outcome watched = runScenario(watch);
+    const auto drop = std::find_if(watched.traces.begin(), watched.traces.end(),
+                                   [](const std::string& t) { return t.rfind("bombDrop", 0) == 0; });
+    ASSERT_NE(drop, watched.traces.end());
+    const double dropTime = watched.traceTimes[static_cast<std::size_t>(drop - watched.traces.begin())];
+
+    Scenario escape = watch;
+    escape.keyScript = start + "at " + std::to_string(dropTime + 0.01) + " esc\nat " +
+                       std::to_string(dropTime + 5) + " space\n";
+    escape.untilTime = dropTime + 10;
+    const Outcome o = runScenario(escape);
+    ASSERT_GE(o.traces.size(), 2u);
+    EXPECT_EQ(o.traces[o.traces.size() - 2], *drop);
+    EXPECT_EQ(o.traces.back(), "gameOver") << "no strike: the fall never went on";
+    EXPECT_EQ(readCells(o, 17, 3, 21), "Nochmal spielen<J/N>?");
+}
+
+TEST(GameOver, ABeatenHighScoreIsSavedAndCarriedIntoTheNextGame) {
+    // Fire now and then until the first hit, then ESC; J at the prompt.
+    std::string firing = "poll 2 char:x\npoll 3 space\n";
+    for (int n = 4; n < 4000; n += 40) firing += "poll " + std::to_string(n) + " space\n";
+    Scenario watch;
+    watch.program = game::startUp;
+    watch.keyScript = firing;
+    watch.untilPoll = 4000;
+    const Outcome watched = runScenario(watch);
+    const auto hit = std::find_if(watched.traces.begin(), watched.traces.end(),
+                                  [](const std::string& t) { return t.rfind("hit", 0) == 0; });
+    ASSERT_NE(hit, watched.traces.end());
+    const double hitTime = watched.traceTimes[static_cast<std::size_t>(hit - watched.traces.begin())];
+
+    Scenario play = watch;
+    play.keyScript = firing + "at " + std::to_string(hitTime + 0.5) + " esc\nat " + std::to_string(hitTime + 20) +
+                     " char:J\nat " + std::to_string(hitTime + 25) + " space\n";
+    play.untilPoll.reset();
+    play.untilTime = hitTime + 30;
+    const Outcome o = runScenario(play);
+    const std::int16_t points = o.state.highScore;
+    EXPECT_GT(points, 0);
+    EXPECT_EQ(std::count(o.traces.begin(), o.traces.end(), "highScoreSaved score=" + std::to_string(points)), 1);
+    EXPECT_EQ(std::count(o.traces.begin(), o.traces.end(), "levelStart level=1"), 2) << "a second game began";
+    ASSERT_EQ(o.scoreFile.size(), 17u);
+    EXPECT_EQ(o.scoreFile[7] | (o.scoreFile[8] << 8), points);
+    EXPECT_EQ(o.state.lives, 5);
+    EXPECT_LT(o.state.score, points) << "the new game starts again from 0";
+    EXPECT_EQ(readCells(o, 1, 15, 5), "HIGH:");
+    const std::string field = " " + std::to_string(points) + " ";
+    EXPECT_EQ(readCells(o, 1, 20, static_cast<int>(field.size())), field) << "the new game's status line";
 }
 
 TEST(Farewell, LeavesTheTwoLinesOnTheTextScreenAndPlaysItsTones) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "media/clock.h"
 #include "media/headless/headless.h"
 #include "media/media.h"
 #include "media/platform.h"
@@ -153,6 +154,7 @@ void writeOutcome(const fs::path& path, const Outcome& o) {
     w.list(o.sounds);
     w.pod(o.traces.size());
     for (const std::string& t : o.traces) w.text(t);
+    w.list(o.traceTimes);
     w.list(o.frameStore);
 }
 
@@ -174,6 +176,7 @@ void readOutcome(const fs::path& path, Outcome& o) {
     r.pod(traces);
     o.traces.resize(traces);
     for (std::string& t : o.traces) r.text(t);
+    r.list(o.traceTimes);
     r.list(o.frameStore);
 }
 
@@ -188,6 +191,7 @@ void readOutcome(const fs::path& path, Outcome& o) {
         line << type;
         for (const auto& [name, value] : fields) line << ' ' << name << '=' << value;
         outcome.traces.push_back(line.str());
+        outcome.traceTimes.push_back(media::clock::now());
     });
     media::headless::HeadlessOptions options;
     options.keys = media::headless::parseKeyScript(scenario.keyScript);

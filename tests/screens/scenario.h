@@ -48,6 +48,7 @@ struct Outcome {
     std::unique_ptr<media::DisplaySnapshot> display = std::make_unique<media::DisplaySnapshot>();
     std::vector<media::SoundEntry> sounds;
     std::vector<std::string> traces;  // "type name=value ..."
+    std::vector<double> traceTimes;   // the virtual time of each
     std::vector<std::uint8_t> frameStore;
     // orscore.hi as the run left it; empty when there is none.
     std::vector<std::uint8_t> scoreFile;
