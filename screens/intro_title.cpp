@@ -1,6 +1,7 @@
 // The opening: the label fading in and out through the grey ramp while the
 // sprite banks load, the one read of skipKey, then the title with its
 // starburst, logo, tune and flashing rays.
+#include <cstdint>
 #include <string_view>
 
 #include "game/game.h"

@@ -309,7 +309,8 @@ int framePixel(const Outcome& o, int frame) {
 }
 
 TEST(Ending, EnterTypedDuringTheCreditsEndsTheWaitRightAfterTheReloads) {
-    const Outcome o = run(endingThenStop, "at 1 char:x\nat 2 left\nat 3 enter\nat 4 char:y");
+    // The credits run from about 41 s to 80 s into this scenario.
+    const Outcome o = run(endingThenStop, "at 50 char:x\nat 55 left\nat 60 enter\nat 61 char:y");
     EXPECT_EQ(o.reason, "ending over");
     EXPECT_EQ(o.polls, 3u) << "x and the arrow are dropped, Enter ends the wait";
     EXPECT_EQ(o.state.waveTick, 0);
