@@ -25,8 +25,9 @@ TEST(PlayTone, LengthInSoundTicks) {
         float duration;
         int ticks;  // 0: no sound at all
     };
+    // 0.75 x 22 = 16.5 units rounds to the even 16.
     for (const Case c : {Case{1.0f, 33}, {0.1f, 3}, {0.05f, 1}, {0.04f, 1}, {0.03f, 1}, {0.01f, 0},
-                         {100.0f, 3300}}) {
+                         {0.75f, 24}, {100.0f, 3300}}) {
         SCOPED_TRACE(c.duration);
         long returnedAt = -1;
         const auto run = runSound([&] {

@@ -77,7 +77,8 @@ double measuredFrequency(const std::vector<float>& x) {
     for (std::size_t i = 1; i < x.size(); ++i) {
         if (x[i - 1] < 0 && x[i] >= 0) rising.push_back(double(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
     }
-    return (rising.size() - 1) * double(Rate) / (rising.back() - rising.front());
+    if (rising.size() < 2) return 0.0;
+    return double(rising.size() - 1) * Rate / (rising.back() - rising.front());
 }
 
 TEST(Synth, PitchIsTheTimerDivisorsFrequency) {
