@@ -15,7 +15,7 @@ struct Rgb6 {
 
 struct TextCell {
     std::uint8_t character = ' ';  // code page 437
-    std::uint8_t colour = 7;       // foreground 0..15 on black
+    std::uint8_t colour = 7;       // foreground 0..15 on black; 16..31 the same, blinking
 };
 
 constexpr int TextColumns = 80;

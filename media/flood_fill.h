@@ -8,9 +8,10 @@
 
 namespace media {
 
-// Entries the fill queue holds; the game's largest fills (the title logo, a
-// whole screen around the lettering) need a few hundred.
-constexpr std::size_t FillQueueCapacity = 16384;
+// Entries the fill queue holds. The game's fills (logo, announcements, GAME
+// OVER) never hold more than ten at once; a comb of one-pixel teeth across
+// the whole screen needs 160.
+constexpr std::size_t FillQueueCapacity = 4096;
 
 struct FillResult {
     bool overflow = false;  // the queue could not take another entry; the fill stopped there
