@@ -49,8 +49,9 @@ TEST(FatalStop, ReportsOnTheTextScreen) {
     const auto end = mediatest::run([&] {
         mediatest::freshGraphics();
         media::setTextMode();
+        media::printText(">", false);  // the report fits the rest of this row, yet starts a new one
         try {
-            media::locate(1, 81);
+            media::setColour(32);
         } catch (...) {
             media::DisplaySnapshot shot;
             media::takeSnapshot(shot);
@@ -60,10 +61,9 @@ TEST(FatalStop, ReportsOnTheTextScreen) {
     });
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(end.reason, "fatal: Illegal function call");
-    EXPECT_EQ(screen.rfind("Illegal function call in locate(1, 81)", 0), 0u) << screen.substr(0, 160);
-    const auto closing = screen.find("Hit any key to return to system");
-    ASSERT_NE(closing, std::string::npos);
-    EXPECT_EQ(closing % 80, 0u);
+    EXPECT_EQ(screen.substr(0, 2), ">" " ");
+    EXPECT_EQ(screen.find("Illegal function call in setColour(32)"), 80u) << screen.substr(0, 240);
+    EXPECT_EQ(screen.find("Hit any key to return to system"), 160u) << screen.substr(0, 240);
 }
 
 TEST(Snapshot, KeepsWhatWasDrawnAndErasedUntilItIsTaken) {
