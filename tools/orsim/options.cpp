@@ -112,16 +112,17 @@ time only, and prints one line when the run stops.
                       sound ticks
   --audio FILE.wav    the speaker output as a 48000 Hz mono WAV file
   --trace FILE        one JSON object per line for each notable event, with
-                      the virtual time: {"time":S,"type":"...",field:value...}
+                      the virtual time: {"time":S,"type":"T","field":N,...}
   --help              this text
 
-At the end one line goes to standard output:
+At the end one line goes to standard output, after anything the program
+itself writes there:
   polls=N time=S score=N highScore=N lives=N waveId=N waveTick=N shipX=N
   alienX=N alienY=N stop=REASON
 REASON is poll, time, farewell, "fatal: MESSAGE", runaway (24 virtual hours
-passed) or returned (the program returned); it is the last field and may hold
-blanks. Exit status: 0 for every stop, 1 when an output file
-cannot be written at the end, 2 for bad arguments.
+passed) or returned (the program returned); it is the last field and may
+hold blanks. Exit status: 0 for every stop, 1 when an output file cannot be
+written at the end, 2 for bad arguments.
 )";
 }
 
