@@ -177,4 +177,9 @@ void writeRgbPng(const std::filesystem::path& path, const RgbImage& image) {
              static_cast<std::size_t>(image.width) * 3);
 }
 
+void writeRgbaPng(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> pixels = rgba;
+    writePng(path, width, height, PNG_COLOR_TYPE_RGBA, {}, {}, pixels.data(), static_cast<std::size_t>(width) * 4);
+}
+
 }  // namespace grh

@@ -39,5 +39,7 @@ void writeIndexedPng(const std::filesystem::path& path, int width, int height,
                      const std::vector<Rgb8>& palette, const std::vector<std::uint8_t>& indices,
                      const PngTexts& texts);
 void writeRgbPng(const std::filesystem::path& path, const RgbImage& image);
+// 8-bit RGBA, 4 bytes a pixel row by row.
+void writeRgbaPng(const std::filesystem::path& path, int width, int height, const std::vector<std::uint8_t>& rgba);
 
 }  // namespace grh
