@@ -80,6 +80,19 @@ TEST(ShipFrame, NeverStopsItsOwnBeams) {
     }
 }
 
+TEST(ShipFrame, LeavesNoTrailWhenItMoves) {
+    // A ship step moves the frame by 5 pixels and erases only the 5 columns
+    // it left behind in screen rows 189..198 (frame rows 30..39), so above
+    // those rows the frame's outer 5 columns on each side must be black.
+    const grh::Frame& ship = gameFrame(0);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(at(ship, x, y), 0) << "row " << y << ", column " << x;
+            EXPECT_EQ(at(ship, 39 - x, y), 0) << "row " << y << ", column " << 39 - x;
+        }
+    }
+}
+
 TEST(ShipFrame, IsStruckByBombsAcrossItsMiddle) {
     // A bomb falls in column shipX + 19 when the alien is right above the
     // ship; its tip tests frame rows down to 38.
