@@ -67,19 +67,6 @@ double refreshPeriod(SDL_Window* window) {
     return 1.0 / DefaultRefreshHz;
 }
 
-// Presents a few black frames back to back and sees whether the presents
-// wait for the refresh.
-bool measureVsync(sdl::Presenter& presenter, double period, Clock::time_point origin) {
-    constexpr int Warmup = 4, Measured = 6;
-    double times[Measured];
-    for (int i = 0; i < Warmup + Measured; ++i) {
-        SDL_PumpEvents();
-        presenter.present();
-        if (i >= Warmup) times[i - Warmup] = seconds(Clock::now(), origin);
-    }
-    return sdl::presentsWaitForRefresh(times, Measured, period);
-}
-
 void toggleFullscreen(SDL_Window* window) {
     const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -121,6 +108,7 @@ public:
 
 private:
     void frame() {
+        const Clock::time_point start = Clock::now();
         const bool changed = displayChanges() != shownChanges_ || persisted_;
         if (changed) {
             takeSnapshot(*snapshot_);
@@ -129,12 +117,10 @@ private:
         }
         if (changed || dirty_) {
             presenter_.present();
-            log_.presented(shownChanges_);
+            log_.presented(shownChanges_, start);
             dirty_ = false;
-            schedule_.presented(seconds(Clock::now(), origin_));
-        } else {
-            schedule_.skipped(seconds(Clock::now(), origin_));
         }
+        schedule_.done(seconds(Clock::now(), origin_));
     }
 
     void handleEvents() {
@@ -205,25 +191,22 @@ private:
 int runDesktop(void (*program)()) {
     sdl::SdlSession session(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!session.ok()) return failed("cannot start the display");
-    // Without an audio device the player keeps the timing silently.
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
 
     sdl::WindowHandle window = openWindow();
     if (!window) return failed("cannot open the window");
     sdl::Presenter presenter(window.get());
     if (!presenter.ok()) return failed("cannot draw in the window");
 
-    const Clock::time_point start = Clock::now();
     const double period = refreshPeriod(window.get());
-    const bool vsync = measureVsync(presenter, period, start);
     SDL_StartTextInput();
 
     const Clock::time_point origin = Clock::now();
     sdl::PresentLog log(origin);
+    log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period);
     AudioPlayer audio(origin);
     sdl::DesktopPlatform platform(audio, origin, period);
     ProgramThread thread(platform, program);
-    DesktopWindow desktop(window.get(), presenter, platform, log, sdl::FrameSchedule(period, vsync, 0.0), origin);
+    DesktopWindow desktop(window.get(), presenter, platform, log, sdl::FrameSchedule(period, 0.0), origin);
     desktop.run(thread);
 
     if (platform.closed()) {

@@ -5,7 +5,7 @@ namespace media::sdl {
 namespace {
 
 // Leads shorter than this add up until they are worth a sleep.
-constexpr double MinSleepSeconds = 0.001;
+constexpr double MinSleepSeconds = 0.004;
 
 }  // namespace
 

@@ -1,7 +1,8 @@
-// When the window presents its next frame. With vsync the present itself
-// waits for the display's refresh, so the next frame is prepared shortly
-// before the following one; without it the frames keep a steady grid at the
-// refresh rate that the time spent drawing does not shift.
+// When the window presents its next frame: on a steady grid at the
+// display's refresh rate, which the time spent drawing does not shift. Where
+// the present waits for the refresh (vsync) it lands on the refresh after
+// its grid point, one present per refresh; where it does not, the grid
+// alone keeps the rate.
 #pragma once
 
 namespace media::sdl {
@@ -9,30 +10,17 @@ namespace media::sdl {
 class FrameSchedule {
 public:
     // Times in seconds on one monotonic clock.
-    FrameSchedule(double period, bool vsync, double start);
+    FrameSchedule(double period, double start) : period_(period), next_(start) {}
 
-    double period() const { return period_; }
-    bool vsync() const { return vsync_; }
-
-    // The time to prepare the next frame.
+    // The time to take the next frame.
     double next() const { return next_; }
 
-    // The frame due at next() was presented; the present returned at `end`.
-    void presented(double end);
-    // The frame due at next() had nothing new to show.
-    void skipped(double now);
+    // The frame due at next() is done (presented or skipped) at `now`.
+    void done(double now);
 
 private:
-    void advanceGrid(double now);
-
     double period_;
-    bool vsync_;
     double next_;
 };
-
-// Whether presents wait for the refresh, judged from the times at which a
-// run of back-to-back presents returned: they do when they come at least
-// half a period apart on average.
-bool presentsWaitForRefresh(const double* returnTimes, int count, double period);
 
 }  // namespace media::sdl

@@ -15,9 +15,17 @@ long long PresentLog::micros() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - origin_).count();
 }
 
-void PresentLog::presented(std::uint64_t changes) {
+void PresentLog::started(const char* renderer, bool vsync, double refreshHz) {
     if (!file_) return;
-    std::fprintf(file_.get(), "present %lld %llu\n", micros(), static_cast<unsigned long long>(changes));
+    std::fprintf(file_.get(), "renderer %s vsync %d refresh %.2f\n", renderer, vsync ? 1 : 0, refreshHz);
+    std::fflush(file_.get());
+}
+
+void PresentLog::presented(std::uint64_t changes, Clock::time_point frameStart) {
+    if (!file_) return;
+    const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - frameStart).count();
+    std::fprintf(file_.get(), "present %lld %llu %lld\n", micros(), static_cast<unsigned long long>(changes),
+                 static_cast<long long>(spent));
     std::fflush(file_.get());
 }
 

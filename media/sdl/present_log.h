@@ -2,8 +2,10 @@
 // window's pacing and latency. It is written only when the environment
 // variable ORANGER_PRESENT_LOG names a file; the game itself never reads it.
 //
-// Lines: "present <microseconds> <display changes>" after each present,
-// "key <microseconds>" when a key event arrives. Microseconds count on the
+// Lines: "renderer <name> vsync <0|1> refresh <Hz>" once at the start,
+// "present <microseconds> <display changes> <microseconds spent taking,
+// drawing and presenting the frame>" after each present, "key
+// <microseconds>" when a key event arrives. Microseconds count on the
 // monotonic clock from the start of the program.
 #pragma once
 
@@ -20,7 +22,8 @@ public:
 
     explicit PresentLog(Clock::time_point origin);
     bool enabled() const { return file_ != nullptr; }
-    void presented(std::uint64_t changes);
+    void started(const char* renderer, bool vsync, double refreshHz);
+    void presented(std::uint64_t changes, Clock::time_point frameStart);
     void keyArrived();
 
 private:

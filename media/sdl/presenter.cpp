@@ -10,6 +10,16 @@ Presenter::Presenter(SDL_Window* window) : pictureSize_(pictureSize(DisplayMode:
     pixels_.assign(static_cast<std::size_t>(pictureSize_.width * pictureSize_.height), 0xFF000000u);
 }
 
+const char* Presenter::rendererName() const {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer_.get(), &info) == 0 ? info.name : "unknown";
+}
+
+bool Presenter::vsync() const {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
 bool Presenter::take(const DisplaySnapshot& snapshot) {
     const Size size = pictureSize(snapshot.mode);
     if (size != pictureSize_) {

@@ -18,6 +18,9 @@ public:
     // whether that worked.
     explicit Presenter(SDL_Window* window);
     bool ok() const { return renderer_ != nullptr; }
+    // The renderer's name and whether it asked for vsync, for the present log.
+    const char* rendererName() const;
+    bool vsync() const;
 
     // Takes a new picture from the snapshot. Returns true when it holds
     // pixels kept only for this frame (see composePicture).

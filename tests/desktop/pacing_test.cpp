@@ -29,41 +29,21 @@ TEST(Pacer, SleepsWhileAheadAndGoesOnFromWhereItFellBehind) {
     EXPECT_NEAR(pacer.sleepFor(1.1, 11.5), 0.1, 1e-9);
 }
 
-TEST(FrameSchedule, WithoutVsyncTheGridDoesNotDriftWithDrawingTime) {
-    FrameSchedule schedule(Frame, false, 0.0);
+TEST(FrameSchedule, TheGridDoesNotDriftWithDrawingTime) {
+    FrameSchedule schedule(Frame, 0.0);
     for (int i = 0; i < 600; ++i) {
         const double due = schedule.next();
-        EXPECT_NEAR(due, i * Frame, 1e-9);
-        if (i % 3 == 0) {
-            schedule.skipped(due + 0.0001);
-        } else {
-            schedule.presented(due + 0.006);  // drawing took 6 ms
-        }
+        ASSERT_NEAR(due, i * Frame, 1e-9);
+        schedule.done(due + (i % 3 == 0 ? 0.0001 : 0.012));  // some frames take 12 ms to draw
     }
 }
 
-TEST(FrameSchedule, AfterAStallANewGridStarts) {
-    FrameSchedule schedule(Frame, false, 0.0);
-    schedule.presented(0.5);
+TEST(FrameSchedule, AfterAStallANewGridStartsWithoutABurst) {
+    FrameSchedule schedule(Frame, 0.0);
+    schedule.done(0.5);
     EXPECT_NEAR(schedule.next(), 0.5 + Frame, 1e-9);
-}
-
-TEST(FrameSchedule, WithVsyncTheNextFrameIsTakenShortlyBeforeTheRefresh) {
-    FrameSchedule schedule(Frame, true, 0.0);
-    schedule.presented(1.0);  // the present returned at the refresh
-    EXPECT_GT(schedule.next(), 1.0 + Frame / 2);
-    EXPECT_LT(schedule.next(), 1.0 + Frame);
-    const double due = schedule.next();
-    schedule.skipped(due);
-    EXPECT_NEAR(schedule.next(), due + Frame, 1e-9);
-}
-
-TEST(FrameSchedule, PresentsWaitForTheRefreshWhenTheyComeAPeriodApart) {
-    const double blocking[] = {0.0, Frame, 2 * Frame, 3 * Frame};
-    const double immediate[] = {0.0, 0.001, 0.002, 0.003};
-    EXPECT_TRUE(presentsWaitForRefresh(blocking, 4, Frame));
-    EXPECT_FALSE(presentsWaitForRefresh(immediate, 4, Frame));
-    EXPECT_FALSE(presentsWaitForRefresh(blocking, 1, Frame));
+    schedule.done(0.5 + Frame + 0.001);
+    EXPECT_NEAR(schedule.next(), 0.5 + 2 * Frame, 1e-9);
 }
 
 }  // namespace
