@@ -14,8 +14,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORANGER_BENCH=ON -DORANGER_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target oranger orsim banks present_only >/dev/null
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORANGER_BENCH=ON -DORANGER_TESTS=OFF &&
+       cmake --build "$build" -j2 --target oranger orsim banks present_only; } >"$build.log" 2>&1; then
+  echo "build failed, see $build.log" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 pids=()

@@ -257,6 +257,19 @@ TEST_F(RealWindow, ShowsTheFirstLevelAnnouncementAsTheRunnerDrawsItAndClosesAtOn
     EXPECT_EQ(readFile(run / "orscore.hi"), FreshHighScore);
 }
 
+TEST_F(RealWindow, ClosingDuringTheTitleTuneEndsAtOnce) {
+    const fs::path run = stage(folder_ / "run");
+    const unsigned long window = startGame(run);
+    ASSERT_NE(window, 0u);
+    // The intro takes some 4.5 s; then the tune plays for half a minute.
+    std::this_thread::sleep_for(7s);
+    ASSERT_FALSE(game_->waitFor(0ms).has_value()) << "ended before the close";
+    x_->requestClose(window);
+    const std::optional<int> status = game_->waitFor(1s);
+    ASSERT_TRUE(status.has_value()) << "still running a second after the close";
+    EXPECT_EQ(*status, 0);
+}
+
 TEST_F(RealWindow, FatalReportIsShownAndWaitsForAKeyThenEndsWithStatusOne) {
     // Without the blast bank the intro stops with "File not found" at its
     // first load.
