@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,9 @@ using Clock = std::chrono::steady_clock;
 using sdl::Size;
 
 constexpr double DefaultRefreshHz = 60.0;
+// How long after a key the window watches for its effect (see
+// DesktopWindow::awaitingKeyEffect).
+constexpr auto KeyEffectWait = std::chrono::milliseconds(50);
 // How long a closed window waits for the program thread to notice.
 constexpr auto CloseGrace = std::chrono::seconds(1);
 
@@ -97,16 +101,33 @@ public:
         while (!program.finished() && !platform_.closed()) {
             handleEvents();
             if (platform_.closed()) break;
+            const Clock::time_point now = Clock::now();
             const Clock::time_point due = at(schedule_.next(), origin_);
-            if (Clock::now() < due) {
+            if (now >= due) {
+                frame();
+                schedule_.done(seconds(Clock::now(), origin_));
+            } else if (awaitingKeyEffect(now)) {
+                // Show the key's effect as soon as the program has drawn it.
+                if (displayChanges() != shownChanges_) {
+                    frame();
+                    schedule_.restart(seconds(Clock::now(), origin_));
+                    keyEffectUntil_ = now;
+                } else {
+                    waitForEvents(std::min(due, now + std::chrono::milliseconds(1)));
+                }
+            } else {
                 waitForEvents(due);
-                continue;
             }
-            frame();
         }
     }
 
 private:
+    // Shortly after a key, when the last frame is a refresh period old, a
+    // change goes to the screen at once rather than at the next grid point.
+    bool awaitingKeyEffect(Clock::time_point now) const {
+        return now < keyEffectUntil_ && seconds(now, lastPresent_) >= schedule_.period();
+    }
+
     void frame() {
         const Clock::time_point start = Clock::now();
         const bool changed = displayChanges() != shownChanges_ || persisted_;
@@ -119,8 +140,8 @@ private:
             presenter_.present();
             log_.presented(shownChanges_, start);
             dirty_ = false;
+            lastPresent_ = Clock::now();
         }
-        schedule_.done(seconds(Clock::now(), origin_));
     }
 
     void handleEvents() {
@@ -170,6 +191,7 @@ private:
     }
 
     void typed(const std::string& key) {
+        keyEffectUntil_ = Clock::now() + KeyEffectWait;
         pushKey(key);
         platform_.keyPressed();
     }
@@ -184,6 +206,8 @@ private:
     std::uint64_t shownChanges_ = ~std::uint64_t{0};
     bool persisted_ = false;
     bool dirty_ = true;
+    Clock::time_point lastPresent_{};
+    Clock::time_point keyEffectUntil_{};
 };
 
 }  // namespace

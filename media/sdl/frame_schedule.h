@@ -15,8 +15,14 @@ public:
     // The time to take the next frame.
     double next() const { return next_; }
 
+    double period() const { return period_; }
+
     // The frame due at next() is done (presented or skipped) at `now`.
     void done(double now);
+
+    // A frame was presented ahead of the grid at `now`: the grid starts anew
+    // from there.
+    void restart(double now) { next_ = now + period_; }
 
 private:
     double period_;
