@@ -28,8 +28,8 @@ void shipStepNoFire();
 // per bomb step; a strike costs a life and restarts the wave.
 void dropBomb();
 
-// The supported nesting of flights and bomb falls; one more stops the program
-// with "Out of memory".
-constexpr int MaxNestingDepth = 100000;
+// The supported nesting of flights and bomb falls: 10000 bomb falls, each with
+// a flight fired during it. One more stops the program with "Out of memory".
+constexpr int MaxNestingDepth = 20000;
 
 }  // namespace game
