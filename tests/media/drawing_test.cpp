@@ -162,9 +162,9 @@ TEST(Pixels, RealPointsAreRoundedAndOffScreenOnesIgnored) {
     };
     for (const auto& [point, expected] : cases) {
         Points drawn;
-        mediatest::run([&] {
+        mediatest::run([&, &p = point] {
             mediatest::freshGraphics();
-            media::setPixel(point.first, point.second, 9);
+            media::setPixel(p.first, p.second, 9);
             drawn = mediatest::litPixels();
         });
         EXPECT_EQ(drawn, expected) << point.first << ", " << point.second;
@@ -268,10 +268,10 @@ TEST(TextScreen, RefusesEveryDrawingOperation) {
         {"resetPalette", [] { media::resetPalette(); }},
     };
     for (const auto& [name, operation] : operations) {
-        const auto end = mediatest::run([&] {
+        const auto end = mediatest::run([&, &op = operation] {
             mediatest::freshGraphics();
             media::setTextMode();
-            operation();
+            op();
         });
         EXPECT_EQ(end.status, 1) << name;
         EXPECT_EQ(end.reason, "fatal: Illegal function call") << name;
