@@ -163,8 +163,7 @@ TEST(Nesting, BeyondTheSupportedDepthTheProgramStopsWithOutOfMemory) {
     int deepest = 0;
     std::uintptr_t stackAtOne = 0, stackAtDeepest = 0;
     harness.onPoll = [&](std::uint64_t) {
-        int local = 0;
-        const auto stack = reinterpret_cast<std::uintptr_t>(&local);
+        const auto stack = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         if (game::nestingDepth == 1 && stackAtOne == 0) stackAtOne = stack;
         if (game::nestingDepth > deepest) {
             deepest = game::nestingDepth;

@@ -256,6 +256,10 @@ TEST(FullGame, AnotherGameAfterGameOverInLevel3StartsAfreshWithTheNewHighScore) 
     EXPECT_EQ(second.highScore, scoreAtGameOver);
 }
 
+#ifndef __has_feature
+#define __has_feature(x) 0
+#endif
+
 long residentKilobytes() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -272,8 +276,7 @@ TEST(FullGame, TwoHundredGamesInARowKeepStackAndMemoryFlat) {
     long memoryAfter20 = 0;
     int games = 0;
     player.pressEscape = [&] {
-        int local = 0;
-        stackAtEscape.push_back(reinterpret_cast<std::uintptr_t>(&local));
+        stackAtEscape.push_back(reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
         if (++games == 20) memoryAfter20 = residentKilobytes();
         return true;
     };
@@ -284,7 +287,10 @@ TEST(FullGame, TwoHundredGamesInARowKeepStackAndMemoryFlat) {
     EXPECT_EQ(harness.events("gameOver").size(), 200u);
     ASSERT_EQ(stackAtEscape.size(), 200u);
     EXPECT_EQ(std::count(stackAtEscape.begin(), stackAtEscape.end(), stackAtEscape[0]), 200);
+#if !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
+    // (The address sanitizer keeps freed memory in quarantine; it finds leaks itself.)
     EXPECT_LT(memoryAfter200 - memoryAfter20, 1024) << "kilobytes grown";
+#endif
 }
 
 // The star field holds 200 consecutive draws of the random sequence, four
