@@ -40,8 +40,8 @@ void drawPlayScreen() {
     media::clearScreen();
     for (int i = 0; i < 50; ++i) {
         const float x = media::nextRandom() * 319.0f;
-        const float y = media::nextRandom() * 152.0f + 8.0f;
-        media::setPixel(x, y, FieldStarColour);
+        const float height = media::nextRandom() * 152.0f;  // rounded before the sum, never fused
+        media::setPixel(x, height + 8.0f, FieldStarColour);
     }
     state.shipX = ShipStartX;
     media::putFrame(ShipFrame, ShipStartX, ShipY);

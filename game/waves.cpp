@@ -136,8 +136,8 @@ void kindSevenStep() {
     }
     if (state.waveTick == 80) {
         erase(state.alienX, state.alienY, state.alienX + 40, state.alienY + 40);
-        const float height = media::nextRandom() * 60.0f + 10.0f;
-        state.alienY = static_cast<std::int16_t>(std::nearbyint(height));
+        const float rise = media::nextRandom() * 60.0f;  // rounded before the sum, never fused
+        state.alienY = static_cast<std::int16_t>(std::nearbyint(rise + 10.0f));
         state.alienX = state.shipX;
         media::putFrame(16, state.alienX, state.alienY);
     }

@@ -53,7 +53,8 @@ TEST(PlayScreen, FiftyFieldStarsTheShipAndTheStatusLine) {
         game::drawPlayScreen();
         for (int i = 0; i < 50; ++i) {
             const float x = random.next() * 319.0f;
-            const float y = random.next() * 152.0f + 8.0f;
+            const float height = random.next() * 152.0f;
+            const float y = height + 8.0f;
             const Pixel p = rounded(x, y);
             if (!underShip(p)) expected.insert(p);
         }

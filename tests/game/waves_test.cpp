@@ -195,7 +195,8 @@ TEST(KindSeven, JumpsAboveTheShipAndBombsFromThere) {
             // Learn the random state from one draw and predict the jump's.
             const auto s = static_cast<std::uint32_t>(media::nextRandom() * 16777216.0f);
             const float r = static_cast<float>(nextState(s)) / 16777216.0f;
-            predictedHeights.push_back(static_cast<int>(std::nearbyint(r * 60.0f + 10.0f)));
+            const float rise = r * 60.0f;
+            predictedHeights.push_back(static_cast<int>(std::nearbyint(rise + 10.0f)));
         }
         if (tick == 80) jumps.push_back({game::state.alienX, game::state.alienY});
         // Between the jump and the bomb the ship moves away.
