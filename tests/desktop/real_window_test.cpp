@@ -248,6 +248,14 @@ TEST_F(RealWindow, ShowsTheFirstLevelAnnouncementAsTheRunnerDrawsItAndClosesAtOn
     x_->resize(window, 1100, 700);
     expectWindowShows(window, *expected, "announcement-resized");
 
+    // The fullscreen toggles, each pressed twice, belong to the window: none
+    // of them ends the key wait. (Without a window manager the X window keeps
+    // its size, so a resize brings the window's idea of it back.)
+    type(window, {"F11", "F11", "alt+Return", "alt+Return"});
+    std::this_thread::sleep_for(1s);
+    x_->resize(window, 960, 720);
+    expectWindowShows(window, *expected, "announcement-after-toggles");
+
     const auto closedAt = std::chrono::steady_clock::now();
     x_->requestClose(window);
     const std::optional<int> status = game_->waitFor(1s);
