@@ -153,6 +153,10 @@ private:
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) platform_.close();
+                if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+                    // Another display may refresh at another rate.
+                    schedule_ = sdl::FrameSchedule(refreshPeriod(window_), seconds(Clock::now(), origin_));
+                }
                 dirty_ = true;
                 break;
             case SDL_RENDER_DEVICE_RESET:
