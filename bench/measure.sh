@@ -9,7 +9,10 @@
 #    environment variable ORANGER_PRESENT_LOG names a file;
 #  - key-to-screen latency: from the key event to the first presented frame
 #    that shows its effect (the announcement's key wait ending), in several
-#    runs.
+#    runs;
+#  - how soon the window takes events while the program is busy (play, the
+#    title tune): Shift presses, which the game never sees, from xdotool to
+#    the window's event loop.
 # Usage: bench/measure.sh [BUILD_DIR]   (default build/bench; takes ~3 minutes)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -94,6 +97,7 @@ for _ in $(seq 10); do
 done
 sleep 1
 echo "present interval over 10 s of play: $("$root/bench/stats.py" intervals "$log" "$(awk -v k="$key" 'BEGIN {print k + 0.5}')" "$(awk -v k="$key" 'BEGIN {print k + 10.5}')")"
+echo "window takes events during play: $("$root/bench/probe.py" "$log" 20 0.25)"
 stop_game
 
 # 2. The title's flashing starts when the title tune has played: the runner
@@ -102,7 +106,10 @@ sim=$work/sim
 stage "$sim"
 flash=$("$build/tools/orsim/orsim" --data "$sim" --until-poll 117 | sed -E 's/.* time=([0-9.]+).*/\1/')
 start_game title
-sleep "$(awk -v f="$flash" 'BEGIN {print f + 3}')"
+focus_game
+sleep 8
+echo "window takes events during the title tune: $("$root/bench/probe.py" "$work/title/present.log" 20 0.25)"
+sleep "$(awk -v f="$flash" 'BEGIN {print f + 3 - 14}')"
 measure_cpu "title flashing"
 stop_game
 

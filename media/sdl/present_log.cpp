@@ -17,6 +17,8 @@ long long PresentLog::micros() const {
 
 void PresentLog::started(const char* renderer, bool vsync, double refreshHz) {
     if (!file_) return;
+    const auto origin = std::chrono::duration_cast<std::chrono::microseconds>(origin_.time_since_epoch()).count();
+    std::fprintf(file_.get(), "origin %lld\n", static_cast<long long>(origin));
     std::fprintf(file_.get(), "renderer %s vsync %d refresh %.2f\n", renderer, vsync ? 1 : 0, refreshHz);
     std::fflush(file_.get());
 }

@@ -2,7 +2,8 @@
 // window's pacing and latency. It is written only when the environment
 // variable ORANGER_PRESENT_LOG names a file; the game itself never reads it.
 //
-// Lines: "renderer <name> vsync <0|1> refresh <Hz>" once at the start,
+// Lines: "origin <microseconds>" (time 0 of this log on the monotonic
+// clock), "renderer <name> vsync <0|1> refresh <Hz>" once at the start,
 // "present <microseconds> <display changes> <microseconds spent taking,
 // drawing and presenting the frame>" after each present, "key
 // <microseconds>" when a key event arrives. Microseconds count on the
