@@ -85,7 +85,7 @@ focus_game
 xdotool key x space
 sleep 9
 log=$work/announcement/present.log
-head -n1 "$log"
+grep -m1 "^renderer" "$log"
 measure_cpu "announcement key wait"
 focus_game
 xdotool key space
