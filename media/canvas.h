@@ -1,10 +1,12 @@
 // The 320x200 pixel grid with its flash record (the last non-zero colour
 // written to each pixel since the presenter last looked). Every write to the
-// Screen goes through put() or fillRow() so that the record stays complete.
+// Screen goes through put(), fillRow() or copyRow() so that the record stays
+// complete.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "media/media.h"
 
@@ -26,7 +28,18 @@ struct Canvas {
     }
     // Pixels x1..x2 of row y, all on the screen, x1 <= x2.
     void fillRow(int y, int x1, int x2, std::uint8_t colour) {
-        for (int x = x1; x <= x2; ++x) put(x, y, colour);
+        const auto first = static_cast<std::size_t>(y * ScreenWidth + x1);
+        const auto count = static_cast<std::size_t>(x2 - x1 + 1);
+        std::memset(pixels.data() + first, colour, count);
+        if (colour != 0) std::memset(flash.data() + first, colour, count);
+    }
+    // Copies `count` colours to row y from x on, all on the screen.
+    void copyRow(int y, int x, const std::uint8_t* colours, int count) {
+        const auto first = static_cast<std::size_t>(y * ScreenWidth + x);
+        std::memcpy(pixels.data() + first, colours, static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+            if (colours[i] != 0) flash[first + i] = colours[i];
+        }
     }
 };
 

@@ -56,32 +56,32 @@ void pixel(std::int16_t x, std::int16_t y, int colour) {
 
 void frame(int k, std::int16_t x, std::int16_t y) {
     requireGraphics("putFrame");
-    const std::string call = "putFrame(" + std::to_string(k) + ", " + std::to_string(x) + ", " + std::to_string(y) + ")";
-    if (k < 0 || k >= FrameCount) fatalError("Illegal function call", call + ": there is no frame " + std::to_string(k));
+    // Built only for a report, so that the game's many frames cost no text.
+    auto where = [&](const std::string& cause) {
+        return "putFrame(" + std::to_string(k) + ", " + std::to_string(x) + ", " + std::to_string(y) + "): " + cause;
+    };
+    if (k < 0 || k >= FrameCount) fatalError("Illegal function call", where("there is no frame " + std::to_string(k)));
     const auto bytes = frameStoreBytes().subspan(static_cast<std::size_t>(k) * FrameBytes);
     const int width = (bytes[0] | bytes[1] << 8) / 8;
     const int height = bytes[2] | bytes[3] << 8;
-    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (size > bytes.size() - 4) {
-        fatalError("Illegal function call", call + ": a " + std::to_string(width) + "x" + std::to_string(height) +
-                                                " frame runs past the end of the frame store");
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels > bytes.size() - 4) {
+        fatalError("Illegal function call", where("a " + std::to_string(width) + "x" + std::to_string(height) +
+                                                  " frame runs past the end of the frame store"));
     }
     if (x < 0 || y < 0 || x + width - 1 >= ScreenWidth || y + height - 1 >= ScreenHeight) {
-        fatalError("Illegal function call", call + ": the " + std::to_string(width) + "x" + std::to_string(height) +
-                                                " frame does not lie wholly on the screen");
+        fatalError("Illegal function call", where("the " + std::to_string(width) + "x" + std::to_string(height) +
+                                                  " frame does not lie wholly on the screen"));
     }
     auto& screen = screenState();
     {
         std::lock_guard lock(screen.mutex);
-        const std::uint8_t* source = bytes.data() + 4;
-        for (int r = 0; r < height; ++r) {
-            for (int c = 0; c < width; ++c) screen.canvas.put(x + c, y + r, *source++);
-        }
+        for (int r = 0; r < height; ++r) screen.canvas.copyRow(y + r, x, bytes.data() + 4 + r * width, width);
         screen.lastX = x;
         screen.lastY = y;
         ++screen.changes;
     }
-    chargeDrawing(static_cast<int>(size));
+    chargeDrawing(static_cast<int>(pixels));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ int scrollWindow(ScreenState& screen) {
     auto& canvas = screen.canvas;
     const int lastRow = CellSize * WindowRows - 1;
     for (int y = 0; y + CellSize <= lastRow; ++y) {
-        for (int x = 0; x < ScreenWidth; ++x) canvas.put(x, y, canvas.at(x, y + CellSize));
+        canvas.copyRow(y, 0, canvas.pixels.data() + (y + CellSize) * ScreenWidth, ScreenWidth);
     }
     for (int y = lastRow - CellSize + 1; y <= lastRow; ++y) canvas.fillRow(y, 0, ScreenWidth - 1, 0);
     return ScreenWidth * CellSize * WindowRows;
