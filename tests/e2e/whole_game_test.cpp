@@ -1,0 +1,459 @@
+// Whole games in the real program's window: the game runs from a game folder
+// on a virtual X server and is played with real key events; at every stage
+// the window is compared with the headless runner, driven by the same keys
+// to the same point of the program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+#include "screen_picture.h"
+#include "virtual_display.h"
+#include "x11_client.h"
+
+namespace e2e_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using desktop_test::Capture;
+using Clock = std::chrono::steady_clock;
+
+const std::string Title = "Orbit Ranger";
+const char* const Banks[] = {"ship.grh", "alien.grh", "expld.grh", "orh0.grh", "orh1.grh"};
+
+// A high-score file with a high score of 0.
+const std::string FreshHighScore("\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 17);
+
+// The sizes of the two screens as the runner draws them.
+constexpr int GraphicsWidth = 320, GraphicsHeight = 200;
+constexpr int TextWidth = 640, TextHeight = 400;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A game folder: the banks and a fresh high-score file.
+fs::path stage(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (const char* bank : Banks) {
+        fs::copy_file(fs::path(ORANGER_BANK_DIR) / bank, folder / bank, fs::copy_options::overwrite_existing);
+    }
+    writeFile(folder / "orscore.hi", FreshHighScore);
+    return folder;
+}
+
+// The high score stored in a high-score file: the first payload word.
+int storedHighScore(const std::string& file) {
+    if (file.size() != 17) return -1;
+    return static_cast<std::uint8_t>(file[7]) | static_cast<std::uint8_t>(file[8]) << 8;
+}
+
+// Which pixels of the screen a stage compares.
+enum class Region {
+    Whole,
+    StatusLine,  // rows 0..7
+    // All but rows 8..49, where the first wave's alien flies: its place
+    // there depends on how long the player took, the rest of the screen only
+    // on the keys.
+    OutsideAlienBand,
+};
+
+bool inRegion(Region region, int y) {
+    switch (region) {
+        case Region::Whole: return true;
+        case Region::StatusLine: return y < 8;
+        case Region::OutsideAlienBand: return y < 8 || y >= 50;
+    }
+    return false;
+}
+
+int differences(const Capture& screen, const Capture& expected, Region region) {
+    if (screen.width != expected.width || screen.height != expected.height) return -1;
+    int count = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        if (!inRegion(region, y)) continue;
+        for (int x = 0; x < expected.width; ++x) {
+            if (!desktop_test::sameColour(screen.at(x, y), expected.at(x, y))) ++count;
+        }
+    }
+    return count;
+}
+
+// A key as xdotool names it and as the runner's key script does.
+struct Key {
+    std::string window;
+    std::string script;
+};
+const Key Space{"space", "space"};
+const Key Escape{"Escape", "esc"};
+const Key Left{"Left", "left"};
+const Key Right{"Right", "right"};
+const Key No{"n", "char:n"};
+const Key Yes{"j", "char:j"};
+
+std::vector<Key> repeated(const Key& key, int times) { return std::vector<Key>(static_cast<std::size_t>(times), key); }
+
+// Where the runner stopped: the picture, and for the graphics screen its
+// colour indices.
+struct RunnerShot {
+    Capture picture;
+    std::vector<std::uint8_t> screen;
+
+    std::uint32_t colourOfIndex(std::uint8_t index) const {
+        for (std::size_t i = 0; i < screen.size(); ++i) {
+            if (screen[i] == index) return picture.at(static_cast<int>(i % GraphicsWidth), static_cast<int>(i / GraphicsWidth));
+        }
+        return 0;
+    }
+};
+
+// The headless runner in a game folder of its own, with a key script that
+// grows as the test types the same keys into the window.
+class Runner {
+public:
+    explicit Runner(const fs::path& folder) : folder_(stage(folder)) {}
+
+    void add(int poll, const std::string& key) { script_ += "poll " + std::to_string(poll) + " " + key + "\n"; }
+
+    // The run with the keys so far, stopped before its `poll`-th key poll.
+    std::optional<RunnerShot> atPoll(int poll) { return run({"--until-poll", std::to_string(poll)}); }
+    // ... stopped when the virtual clock reaches `seconds`.
+    std::optional<RunnerShot> atTime(double seconds) { return run({"--until-time", std::to_string(seconds)}); }
+    // ... run to the program's end.
+    std::optional<RunnerShot> atEnd() { return run({}); }
+
+    const fs::path& folder() const { return folder_; }
+    // What the last run printed.
+    std::string output() const { return readFile(folder_ / "runner.out"); }
+
+private:
+    std::optional<RunnerShot> run(const std::vector<std::string>& stop) {
+        writeFile(folder_ / "orscore.hi", FreshHighScore);
+        writeFile(folder_ / "keys", script_);
+        const std::string png = (folder_ / "runner.png").string(), screen = (folder_ / "runner.screen").string();
+        fs::remove(png);
+        fs::remove(screen);
+        std::vector<std::string> argv{ORSIM_BIN,   "--data",       folder_.string(), "--keys", (folder_ / "keys").string(),
+                                      "--dump-png", png,           "--dump-screen",  screen};
+        argv.insert(argv.end(), stop.begin(), stop.end());
+        if (desktop_test::runCommand(argv, {}, 60s, (folder_ / "runner.out").string()) != 0) return {};
+        std::optional<Capture> picture = desktop_test::readPng(png);
+        if (!picture) return {};
+        const std::string indices = readFile(screen);
+        return RunnerShot{*picture, std::vector<std::uint8_t>(indices.begin(), indices.end())};
+    }
+
+    fs::path folder_;
+    std::string script_;
+};
+
+class WholeGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(ORSIM_BIN).empty() || !fs::exists(ORSIM_BIN)) GTEST_SKIP() << "orsim is not built";
+        if (!fs::exists(ORANGER_BIN)) GTEST_SKIP() << "oranger is not built";
+        for (const char* bank : Banks) {
+            if (!fs::exists(fs::path(ORANGER_BANK_DIR) / bank)) GTEST_SKIP() << bank << " is not built";
+        }
+        if (!desktop_test::inPath("Xvfb") || !desktop_test::inPath("xdotool")) {
+            GTEST_SKIP() << "Xvfb and xdotool are not installed";
+        }
+        char pattern[] = "/tmp/oranger-game-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        runner_.emplace(folder_ / "sim");
+        // The window opens at 4 x 320x240 on this screen: a whole multiple
+        // of the text screen's 640 columns, so that the farewell's glyphs stay
+        // sharp enough to compare.
+        display_.emplace("1920x1200x24");
+        ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+        x_.emplace(display_->name());
+        ASSERT_TRUE(x_->connected());
+    }
+
+    void TearDown() override {
+        game_.reset();
+        x_.reset();
+        display_.reset();
+        if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_);
+    }
+
+    std::vector<std::string> environment() const {
+        return {"DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"};
+    }
+
+    fs::path outputFile() const { return folder_ / "oranger.out"; }
+
+    // Starts the game in a fresh game folder and waits for its window.
+    void startGame() {
+        gameFolder_ = stage(folder_ / "run");
+        game_.emplace(std::vector<std::string>{ORANGER_BIN}, environment(), gameFolder_.string(),
+                      outputFile().string());
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+            if (const auto window = x_->findWindow(Title)) {
+                window_ = *window;
+                return;
+            }
+            if (game_->waitFor(20ms)) break;
+        }
+        FAIL() << "no window appeared";
+    }
+
+    // Types `keys` into the window, and adds them to the runner's script at
+    // the polls from `firstPoll` on, one poll each.
+    void type(const std::vector<Key>& keys, int firstPoll) {
+        std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            runner_->add(firstPoll + static_cast<int>(i), keys[i].script);
+            argv.push_back(keys[i].window);
+        }
+        ASSERT_EQ(desktop_test::runCommand({"xdotool", "windowfocus", "--sync", std::to_string(window_)}, environment(),
+                                           5s),
+                  0);
+        ASSERT_EQ(desktop_test::runCommand(argv, environment(), 10s), 0);
+    }
+
+    // The window's screen brought back to width x height; nothing when it
+    // cannot be captured or its bars are not black.
+    std::optional<Capture> windowScreen(int width, int height) {
+        const std::optional<Capture> shot = x_->capture(window_);
+        if (!shot || shot->width < width || shot->height < height) return {};
+        if (desktop_test::litBarPixels(*shot) != 0) return {};
+        return desktop_test::unscale(*shot, width, height);
+    }
+
+    // Captures the window until `accept` takes its screen or `limit` has
+    // passed; gives the last screen seen.
+    std::optional<Capture> watch(int width, int height, const std::function<bool(const Capture&)>& accept,
+                                 Clock::duration limit, bool& accepted) {
+        std::optional<Capture> last;
+        accepted = false;
+        for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+            if (std::optional<Capture> screen = windowScreen(width, height)) {
+                last = std::move(screen);
+                if (accept(*last)) {
+                    accepted = true;
+                    return last;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return last;
+    }
+
+    void keepForLooking(const std::string& name, const std::optional<Capture>& window, const Capture& expected) {
+        if (window) desktop_test::writePpm(*window, (folder_ / (name + "-window.ppm")).string());
+        desktop_test::writePpm(expected, (folder_ / (name + "-runner.ppm")).string());
+    }
+
+    // Waits until the window shows `expected` in `region`.
+    void expectStage(const std::string& name, const std::optional<RunnerShot>& expected, Region region,
+                     Clock::duration limit = 20s) {
+        ASSERT_TRUE(expected.has_value()) << name << ": the runner gave no picture";
+        const Capture& picture = expected->picture;
+        bool shown = false;
+        const std::optional<Capture> last = watch(
+            picture.width, picture.height,
+            [&](const Capture& screen) { return differences(screen, picture, region) == 0; }, limit, shown);
+        if (shown) return;
+        keepForLooking(name, last, picture);
+        ASSERT_TRUE(last.has_value()) << name << ": the window could not be captured, or its bars were not black";
+        FAIL() << name << ": " << differences(*last, picture, region) << " pixels differ from the runner's (kept in "
+               << folder_.string() << ")";
+    }
+
+    // The intro's label at each step of its fade that shows it.
+    std::vector<Capture> labelPictures() {
+        std::vector<Capture> steps;
+        for (int ms = 100; ms < 2600; ms += 20) {
+            const std::optional<RunnerShot> shot = runner_->atTime(ms / 1000.0);
+            if (!shot) break;
+            bool lit = false;
+            for (std::uint8_t value : shot->picture.rgb) lit = lit || value != 0;
+            if (lit && (steps.empty() || steps.back().rgb != shot->picture.rgb)) steps.push_back(shot->picture);
+        }
+        return steps;
+    }
+
+    void expectLabel(const std::vector<Capture>& steps) {
+        ASSERT_FALSE(steps.empty()) << "the runner shows no label";
+        bool shown = false;
+        const std::optional<Capture> last = watch(
+            GraphicsWidth, GraphicsHeight,
+            [&](const Capture& screen) {
+                for (const Capture& step : steps) {
+                    if (differences(screen, step, Region::Whole) == 0) return true;
+                }
+                return false;
+            },
+            10s, shown);
+        if (shown) return;
+        keepForLooking("label", last, steps.back());
+        FAIL() << "label: the window never showed one of the runner's " << steps.size() << " fade steps";
+    }
+
+    // The left edge of the first wave's alien, from the columns of its band
+    // that show at least three pixels other than black and the field stars.
+    static std::optional<int> alienLeft(const Capture& screen, std::uint32_t starColour) {
+        for (int x = 0; x < GraphicsWidth; ++x) {
+            int lit = 0;
+            for (int y = 10; y < 50; ++y) {
+                const std::uint32_t p = screen.at(x, y);
+                if (!desktop_test::sameColour(p, 0) && !desktop_test::sameColour(p, starColour)) ++lit;
+            }
+            if (lit >= 3) return x;
+        }
+        return {};
+    }
+
+    // Waits until the alien's left edge lies in [from, to].
+    void waitForAlien(int from, int to, std::uint32_t starColour) {
+        bool there = false;
+        watch(
+            GraphicsWidth, GraphicsHeight,
+            [&](const Capture& screen) {
+                const std::optional<int> x = alienLeft(screen, starColour);
+                return x && *x >= from && *x <= to;
+            },
+            10s, there);
+        ASSERT_TRUE(there) << "the alien never came to x " << from << ".." << to;
+    }
+
+    // Waits for the program's end and checks its status and the farewell's
+    // two lines on standard output.
+    void expectFarewellEnd() {
+        const std::optional<int> status = game_->waitFor(15s);
+        ASSERT_TRUE(status.has_value()) << "still running after the farewell";
+        EXPECT_EQ(*status, 0);
+        EXPECT_NE(readFile(outputFile()).find("Orbit Ranger\n-Jonas Wendelbrock 1993\n"), std::string::npos)
+            << readFile(outputFile());
+    }
+
+    fs::path folder_;
+    fs::path gameFolder_;
+    std::optional<Runner> runner_;
+    std::optional<desktop_test::VirtualDisplay> display_;
+    std::optional<desktop_test::X11Client> x_;
+    std::optional<desktop_test::Process> game_;
+    unsigned long window_ = 0;
+};
+
+// The runner's key polls: 1 reads the intro's key, 2 and on come before the
+// title tune's strings, then the announcement's wait, then one per main tick
+// of play (the first wave's alien is drawn at x = poll - 5 there) and one per
+// beam step of a shot.
+constexpr int TitlePoll = 2, TitleKeyPoll = 3, AnnouncementPoll = 4, PlayPoll = 6;
+
+TEST_F(WholeGame, PlaysToTheFarewellShowingWhatTheRunnerShows) {
+    const std::vector<Capture> label = labelPictures();
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    expectLabel(label);
+    ASSERT_NO_FATAL_FAILURE(expectStage("title", runner_->atPoll(TitlePoll), Region::Whole));
+
+    ASSERT_NO_FATAL_FAILURE(type({Space}, TitleKeyPoll));
+    ASSERT_NO_FATAL_FAILURE(expectStage("announcement", runner_->atPoll(AnnouncementPoll), Region::Whole));
+    ASSERT_NO_FATAL_FAILURE(type({Space}, AnnouncementPoll));
+    const std::optional<RunnerShot> play = runner_->atPoll(PlayPoll);
+    ASSERT_NO_FATAL_FAILURE(expectStage("play screen", play, Region::OutsideAlienBand));
+    const std::uint32_t starColour = play->colourOfIndex(1);
+
+    // 28 steps take the ship from 139 to the right edge, 279, where its
+    // beams (columns 291 and 305) only meet the alien while its left edge is
+    // past 251; shots fired with the alien at the left stay clear of it.
+    ASSERT_NO_FATAL_FAILURE(type(repeated(Right, 28), 10));
+    ASSERT_NO_FATAL_FAILURE(expectStage("ship at the right edge", runner_->atPoll(40), Region::OutsideAlienBand));
+    for (const int poll : {290, 570}) {
+        ASSERT_NO_FATAL_FAILURE(waitForAlien(0, 90, starColour));
+        ASSERT_NO_FATAL_FAILURE(type({Space}, poll));
+        // The beams wiped the field stars of their columns; the score stays 0.
+        ASSERT_NO_FATAL_FAILURE(
+            expectStage("after the shot at poll " + std::to_string(poll), runner_->atPoll(poll + 60),
+                        Region::OutsideAlienBand));
+    }
+    ASSERT_NO_FATAL_FAILURE(type(repeated(Left, 4), 640));
+    ASSERT_NO_FATAL_FAILURE(expectStage("ship at 259", runner_->atPoll(650), Region::OutsideAlienBand));
+
+    // The lettering lies wholly in rows 50..140, over the field the same
+    // keys left in both.
+    ASSERT_NO_FATAL_FAILURE(type({Escape}, 660));
+    ASSERT_NO_FATAL_FAILURE(expectStage("game over", runner_->atPoll(661), Region::OutsideAlienBand));
+    ASSERT_NO_FATAL_FAILURE(type({Space}, 661));
+    ASSERT_NO_FATAL_FAILURE(expectStage("prompt", runner_->atPoll(662), Region::Whole));
+
+    ASSERT_NO_FATAL_FAILURE(type({No}, 662));
+    const std::optional<RunnerShot> farewell = runner_->atEnd();
+    ASSERT_TRUE(farewell.has_value());
+    ASSERT_EQ(farewell->picture.width, TextWidth);
+    ASSERT_EQ(farewell->picture.height, TextHeight);
+    ASSERT_NO_FATAL_FAILURE(expectStage("farewell", farewell, Region::Whole, 10s));
+    expectFarewellEnd();
+    EXPECT_EQ(readFile(gameFolder_ / "orscore.hi"), FreshHighScore) << "a game of 0 points saved the high score";
+}
+
+TEST_F(WholeGame, AnsweringJStartsAFreshFirstLevel) {
+    ASSERT_NO_FATAL_FAILURE(startGame());
+    ASSERT_NO_FATAL_FAILURE(expectStage("title", runner_->atPoll(TitlePoll), Region::Whole));
+    ASSERT_NO_FATAL_FAILURE(type({Space}, TitleKeyPoll));
+    ASSERT_NO_FATAL_FAILURE(expectStage("announcement", runner_->atPoll(AnnouncementPoll), Region::Whole));
+    ASSERT_NO_FATAL_FAILURE(type({Space}, AnnouncementPoll));
+    const std::optional<RunnerShot> play = runner_->atPoll(PlayPoll);
+    ASSERT_NO_FATAL_FAILURE(expectStage("play screen", play, Region::OutsideAlienBand));
+    const std::uint32_t starColour = play->colourOfIndex(1);
+
+    // A hit on the first alien, so that the next game has something to
+    // reset: from the ship's start, a shot fired with the alien's left edge
+    // at 75..105 hits it. The window's shot is aimed from a capture and
+    // lands a little later; a miss is tried again.
+    runner_->add(80, Space.script);
+    const std::optional<RunnerShot> hit = runner_->atPoll(140);
+    ASSERT_TRUE(hit.has_value());
+    bool scored = false;
+    for (int attempt = 0; attempt < 4 && !scored; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(waitForAlien(60, 80, starColour));
+        ASSERT_EQ(desktop_test::runCommand({"xdotool", "key", "space"}, environment(), 5s), 0);
+        watch(
+            GraphicsWidth, GraphicsHeight,
+            [&](const Capture& screen) { return differences(screen, hit->picture, Region::StatusLine) == 0; }, 2s,
+            scored);
+    }
+    ASSERT_TRUE(scored) << "no shot hit the first alien";
+
+    ASSERT_NO_FATAL_FAILURE(type({Escape}, 150));
+    ASSERT_NO_FATAL_FAILURE(type({Space}, 151));
+    // Congratulation and the new high score, then the prompt.
+    ASSERT_NO_FATAL_FAILURE(expectStage("prompt after a new high score", runner_->atPoll(152), Region::Whole));
+
+    ASSERT_NO_FATAL_FAILURE(type({Yes}, 152));
+    ASSERT_NO_FATAL_FAILURE(expectStage("announcement of the new game", runner_->atPoll(153), Region::Whole));
+    ASSERT_NO_FATAL_FAILURE(type({Space}, 153));
+    // SCORE 0, HIGH 10, 5 lives, and the ship back at 139.
+    const std::optional<RunnerShot> replay = runner_->atPoll(155);
+    ASSERT_TRUE(replay.has_value());
+    ASSERT_NO_FATAL_FAILURE(expectStage("play screen of the new game", replay, Region::OutsideAlienBand));
+
+    ASSERT_NO_FATAL_FAILURE(type({Escape, Space, No}, 160));
+    expectFarewellEnd();
+    const std::optional<RunnerShot> end = runner_->atEnd();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(storedHighScore(readFile(runner_->folder() / "orscore.hi")), 10);
+    EXPECT_EQ(storedHighScore(readFile(gameFolder_ / "orscore.hi")), 10);
+}
+
+}  // namespace
+}  // namespace e2e_test
