@@ -74,7 +74,10 @@ void chargeText(const TextWork& work) {
 
 std::string numberField(std::int16_t n) {
     const int value = n;
-    return (value < 0 ? "-" : " ") + std::to_string(std::abs(value)) + " ";
+    std::string field(1, value < 0 ? '-' : ' ');
+    field += std::to_string(std::abs(value));
+    field += ' ';
+    return field;
 }
 
 TextWork writeText(ScreenState& screen, std::string_view text, bool endLine) {

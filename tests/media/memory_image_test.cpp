@@ -45,8 +45,11 @@ const Bytes Payload = {0x2C, 0x01, 5, 0, 100, 0, 20, 0, 60, 0};  // high score 3
 
 Bytes imageOf(const Bytes& data, std::uint8_t marker = 0xFD, int length = -1) {
     const int n = length < 0 ? static_cast<int>(data.size()) : length;
-    Bytes bytes = {marker, 0x12, 0x34, 0x68, 0xA9, static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
+    Bytes bytes(7 + data.size());
+    const std::uint8_t header[7] = {marker, 0x12, 0x34, 0x68, 0xA9, static_cast<std::uint8_t>(n & 0xFF),
+                                    static_cast<std::uint8_t>(n >> 8)};
+    std::copy(header, header + 7, bytes.begin());
+    std::copy(data.begin(), data.end(), bytes.begin() + 7);
     return bytes;
 }
 
@@ -113,8 +116,7 @@ TEST_F(MemoryImages, SaveWritesExactlyTheHeaderAndTheData) {
     write("orscore.hi", Bytes(100, 0x55));  // a longer file before
     const auto end = mediatest::run([&] { media::saveMemoryImage(path("orscore.hi"), Payload, 43368); });
     EXPECT_EQ(end.reason, "returned");
-    Bytes expected = {0xFD, 0, 0, 0x68, 0xA9, 10, 0};
-    expected.insert(expected.end(), Payload.begin(), Payload.end());
+    const Bytes expected = {0xFD, 0, 0, 0x68, 0xA9, 10, 0, 0x2C, 0x01, 5, 0, 100, 0, 20, 0, 60, 0};
     EXPECT_EQ(read("orscore.hi"), expected);
     // Nothing else is left in the folder.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
