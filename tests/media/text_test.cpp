@@ -264,6 +264,13 @@ TEST(Glyphs, HoldTheLettersOfTheGameIncludingTheUmlauts) {
     const std::vector<std::pair<std::uint8_t, char>> umlauts = {{0x81, 'u'}, {0x84, 'a'}, {0x94, 'o'}, {0x9A, 'U'}};
     for (const auto& [height, glyph] : {std::pair{8, &media::glyph8x8}, std::pair{16, &media::glyph8x16}}) {
         EXPECT_TRUE(blank(rows(glyph(' '), height)));
+        EXPECT_TRUE(blank(rows(glyph(0x00), height)));  // code 0 shows nothing
+        // Box drawing: a full-width rule, and a vertical bar in every row.
+        const auto rule = rows(glyph(0xC4), height), bar = rows(glyph(0xB3), height);
+        EXPECT_EQ(std::count(rule.begin(), rule.end(), 0xFF), 1) << height;
+        EXPECT_EQ(std::count(rule.begin(), rule.end(), 0x00), height - 1) << height;
+        EXPECT_TRUE(std::all_of(bar.begin(), bar.end(), [&](std::uint8_t row) { return row != 0 && row == bar[0]; }))
+            << height;
         for (const char c : std::string("AZaz09:-")) EXPECT_FALSE(blank(rows(glyph(static_cast<std::uint8_t>(c)), height))) << c;
         EXPECT_NE(rows(glyph('O'), height), rows(glyph('0'), height));
         for (const auto& [umlaut, base] : umlauts) {
