@@ -2,11 +2,6 @@
 // shows is compared with the headless runner's picture of the same screen,
 // and the close button and the fatal report are tried by hand, as a player
 // would.
-#include <fcntl.h>
-#include <png.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +16,8 @@
 #include <vector>
 
 #include "process.h"
+#include "screen_picture.h"
+#include "virtual_display.h"
 #include "x11_client.h"
 
 namespace desktop_test {
@@ -34,28 +31,6 @@ const char* const Banks[] = {"ship.grh", "alien.grh", "expld.grh", "orh0.grh", "
 
 // A high-score file with a high score of 0.
 const std::string FreshHighScore("\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 17);
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    std::uint32_t at(int x, int y) const {
-        const std::size_t i = 3 * (static_cast<std::size_t>(y) * width + x);
-        return std::uint32_t{rgb[i]} << 16 | std::uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
-    }
-};
-
-std::optional<Picture> readPng(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
-    image.format = PNG_FORMAT_RGB;
-    Picture p;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    p.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr) == 0) return {};
-    return p;
-}
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -88,65 +63,17 @@ struct Difference {
     bool same() const { return pictureMismatches == 0 && barMismatches == 0; }
 };
 
-bool close(std::uint32_t a, std::uint32_t b) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255)) > 2) return false;
-    }
-    return true;
-}
-
-Difference compare(const Capture& window, const Picture& expected) {
-    int pw = 0, ph = 0;
-    if (window.width * 3 >= window.height * 4) {
-        ph = window.height;
-        pw = static_cast<int>(ph * 4.0 / 3.0 + 0.5);
-    } else {
-        pw = window.width;
-        ph = static_cast<int>(pw * 3.0 / 4.0 + 0.5);
-    }
-    const int px = (window.width - pw) / 2, py = (window.height - ph) / 2;
+Difference compare(const Capture& window, const Capture& expected) {
+    const Capture screen = unscale(window, expected.width, expected.height);
     Difference d;
     for (int y = 0; y < expected.height; ++y) {
-        const int oy = py + static_cast<int>((y + 0.5) * ph / expected.height);
         for (int x = 0; x < expected.width; ++x) {
-            const int ox = px + static_cast<int>((x + 0.5) * pw / expected.width);
-            if (!close(window.at(ox, oy), expected.at(x, y))) ++d.pictureMismatches;
+            if (!sameColour(screen.at(x, y), expected.at(x, y))) ++d.pictureMismatches;
         }
     }
-    for (int y = 0; y < window.height; ++y) {
-        for (int x = 0; x < window.width; ++x) {
-            const bool inside = x >= px && x < px + pw && y >= py && y < py + ph;
-            if (!inside && window.at(x, y) != 0) ++d.barMismatches;
-        }
-    }
+    d.barMismatches = litBarPixels(window);
     return d;
 }
-
-// A virtual X server on a free display number.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                                 "1280x1024x24", "-nolisten", "tcp"},
-                        std::vector<std::string>{}, std::string{}, "/dev/null");
-        ::close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        std::string number;
-        char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    bool ready() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-
-private:
-    std::optional<Process> server_;
-    std::string name_;
-};
 
 class RealWindow : public ::testing::Test {
 protected:
@@ -198,7 +125,7 @@ protected:
 
     // Waits until the window shows `expected`; on failure the last capture
     // is kept for looking at.
-    void expectWindowShows(unsigned long window, const Picture& expected, const std::string& name) {
+    void expectWindowShows(unsigned long window, const Capture& expected, const std::string& name) {
         Difference d;
         std::optional<Capture> shot;
         for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
@@ -216,7 +143,7 @@ protected:
 
     // The headless runner's picture of the screen where its run in `folder`
     // with `options` stops.
-    std::optional<Picture> runnerPicture(const fs::path& folder, std::vector<std::string> options) {
+    std::optional<Capture> runnerPicture(const fs::path& folder, std::vector<std::string> options) {
         const std::string png = (folder / "runner.png").string();
         std::vector<std::string> argv{ORSIM_BIN, "--data", folder.string(), "--dump-png", png};
         argv.insert(argv.end(), options.begin(), options.end());
@@ -235,7 +162,7 @@ TEST_F(RealWindow, ShowsTheFirstLevelAnnouncementAsTheRunnerDrawsItAndClosesAtOn
     // second ends the title at once; the announcement then waits for a key.
     const fs::path sim = stage(folder_ / "sim");
     writeFile(sim / "keys", "at 0 char:x\nat 0 space\n");
-    const std::optional<Picture> expected = runnerPicture(sim, {"--keys", (sim / "keys").string(), "--until-time", "30"});
+    const std::optional<Capture> expected = runnerPicture(sim, {"--keys", (sim / "keys").string(), "--until-time", "30"});
     ASSERT_TRUE(expected.has_value());
 
     const fs::path run = stage(folder_ / "run");
@@ -281,7 +208,7 @@ TEST_F(RealWindow, ClosingDuringTheTitleTuneEndsAtOnce) {
 TEST_F(RealWindow, FatalReportIsShownAndWaitsForAKeyThenEndsWithStatusOne) {
     // Without the blast bank the intro stops with "File not found" at its
     // first load.
-    const std::optional<Picture> expected = runnerPicture(stage(folder_ / "sim", "expld.grh"), {});
+    const std::optional<Capture> expected = runnerPicture(stage(folder_ / "sim", "expld.grh"), {});
     ASSERT_TRUE(expected.has_value());
 
     const fs::path run = stage(folder_ / "run", "expld.grh");
