@@ -1,4 +1,4 @@
-// The default 256-colour palette of the game's screen, built from its rules:
+// The default 256-colour palette of the game's screen (the media layer's own):
 // 16 base colours, a grey ramp, nine blocks of 24 hues and eight blacks.
 #pragma once
 
