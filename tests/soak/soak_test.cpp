@@ -2,11 +2,15 @@
 // seeded random key script of moves, shots, ESC and "J". While it runs, the
 // runner's memory is sampled and the high-score file is read over and over:
 // the memory must stay flat, and every read must find a whole high-score
-// file holding the starting high score or one that a game saved.
+// file holding the starting high score or one that a game saved. Since reads
+// catch a half-written file only by luck, the game folder is also watched:
+// the high-score file must only ever be replaced whole, never written in
+// place.
 //
 // ORANGER_SOAK_GAMES sets how many games at least (default 1000).
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,7 +101,26 @@ struct Observation {
     long peakKb = 0;                      // high-water mark at the last sample
     std::vector<std::string> badFiles;    // reads that were not a whole file
     std::vector<int> highScoresSeen;      // in the order read
+    int writtenInPlace = 0;               // changes to orscore.hi's own bytes
+    int replaced = 0;                     // orscore.hi put in place whole
 };
+
+// Counts what happened to orscore.hi in the watched folder.
+void drainWatch(int watch, Observation& seen) {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(watch, buffer, sizeof buffer);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && std::string(event->name) == "orscore.hi") {
+                if (event->mask & IN_MODIFY) ++seen.writtenInPlace;
+                if (event->mask & IN_MOVED_TO) ++seen.replaced;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+}
 
 std::int16_t highScoreOf(const std::string& file) {
     return static_cast<std::int16_t>(static_cast<unsigned char>(file[7]) |
@@ -110,8 +133,10 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "orbit-ranger-soak-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
-        for (const char* bank : Banks) fs::copy_file(fs::path(ORANGER_BANK_DIR) / bank, folder_ / bank);
-        std::ofstream(folder_ / "orscore.hi", std::ios::binary) << FreshHighScore;
+        game_ = folder_ / "game";
+        fs::create_directory(game_);
+        for (const char* bank : Banks) fs::copy_file(fs::path(ORANGER_BANK_DIR) / bank, game_ / bank);
+        std::ofstream(game_ / "orscore.hi", std::ios::binary) << FreshHighScore;
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(folder_);
@@ -127,12 +152,17 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, (folder_ / "orsim.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch < 0 || inotify_add_watch(watch, game_.c_str(), IN_MODIFY | IN_MOVED_TO) < 0) return -1;
         pid_t pid = -1;
         const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1;
+        if (spawned != 0) {
+            close(watch);
+            return -1;
+        }
 
-        const fs::path score = folder_ / "orscore.hi";
+        const fs::path score = game_ / "orscore.hi";
         int raw = 0;
         for (;;) {
             if (const auto rss = statusField(pid, "VmRSS")) seen.rssKb.push_back(*rss);
@@ -143,13 +173,17 @@ protected:
             } else {
                 seen.badFiles.push_back(file);
             }
+            drainWatch(watch, seen);
             if (waitpid(pid, &raw, WNOHANG) == pid) break;
             std::this_thread::sleep_for(5ms);
         }
+        drainWatch(watch, seen);
+        close(watch);
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     }
 
     fs::path folder_;
+    fs::path game_;  // the runner's data folder: banks and orscore.hi only
 };
 
 TEST_F(Soak, AThousandGamesInARowKeepMemoryFlatAndTheHighScoreFileWhole) {
@@ -159,7 +193,7 @@ TEST_F(Soak, AThousandGamesInARowKeepMemoryFlatAndTheHighScoreFileWhole) {
     std::ofstream(folder_ / "keys") << keyScript(20261212, 45.0 * target);
 
     Observation seen;
-    const int status = runWatched({ORSIM_PATH, "--data", folder_.string(), "--keys", (folder_ / "keys").string(),
+    const int status = runWatched({ORSIM_PATH, "--data", game_.string(), "--keys", (folder_ / "keys").string(),
                                    "--trace", (folder_ / "trace").string()},
                                   seen);
     const std::string out = readFile(folder_ / "orsim.out");
@@ -188,7 +222,9 @@ TEST_F(Soak, AThousandGamesInARowKeepMemoryFlatAndTheHighScoreFileWhole) {
     }
     EXPECT_TRUE(std::is_sorted(seen.highScoresSeen.begin(), seen.highScoresSeen.end()))
         << "an older high score came back";
-    const std::string last = readFile(folder_ / "orscore.hi");
+    EXPECT_EQ(seen.writtenInPlace, 0) << "the high-score file was written in place";
+    EXPECT_EQ(seen.replaced, static_cast<int>(saved.size()));
+    const std::string last = readFile(game_ / "orscore.hi");
     ASSERT_TRUE(wholeHighScoreFile(last));
     EXPECT_EQ(highScoreOf(last), saved.back());
 
