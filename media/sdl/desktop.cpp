@@ -50,6 +50,14 @@ int failed(const char* what) {
     return 1;
 }
 
+// SDL falls back to a display nobody sees when there is no real one; a game
+// that cannot be seen should say so instead, unless that was asked for.
+bool onInvisibleDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    return invisible && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr;
+}
+
 sdl::WindowHandle openWindow() {
     SDL_DisplayMode desktop{};
     Size desktopSize{1280, 960};
@@ -219,6 +227,10 @@ private:
 int runDesktop(void (*program)()) {
     sdl::SdlSession session(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!session.ok()) return failed("cannot start the display");
+    if (onInvisibleDisplay()) {
+        std::fputs("oranger: no display to open the window on\n", stderr);
+        return 1;
+    }
 
     sdl::WindowHandle window = openWindow();
     if (!window) return failed("cannot open the window");
