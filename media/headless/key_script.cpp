@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "media/headless/cp437.h"
+#include "media/cp437.h"
 
 namespace media::headless {
 

@@ -7,12 +7,11 @@
 #include <csignal>
 #include <string>
 
-#include "media/headless/cp437.h"
+#include "media/ansi_colours.h"
+#include "media/cp437.h"
 
 namespace media::terminal {
 
-using headless::cp437ToUtf8;
-using headless::utf8ToCp437;
 
 namespace {
 
@@ -38,9 +37,6 @@ void control(std::string_view body) {
     if (!isTerminal()) return;
     writeAll(STDOUT_FILENO, std::string("\x1b[") + std::string(body));
 }
-
-// ANSI foreground codes of the text screen's colours 0..15.
-constexpr int AnsiColours[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
 void restoreAfterSignal(int signal) {
     if (modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
@@ -82,7 +78,7 @@ void clear() {
 }
 
 void setColour(int colour) {
-    std::string body = std::to_string(AnsiColours[colour & 15]);
+    std::string body = std::to_string(AnsiForeground[colour & 15]);
     body += colour >= 16 ? ";5m" : ";25m";
     control(body);
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "media/sdl/cp437.h"
+#include "media/cp437.h"
 
 namespace media::sdl {
 
@@ -74,7 +74,7 @@ KeyAction keyDownAction(SDL_Scancode scancode, Uint16 modifiers) {
 
 std::vector<std::string> textInputKeys(std::string_view utf8) {
     std::vector<std::string> keys;
-    for (const char byte : cp437FromUtf8(utf8)) {
+    for (const char byte : typedTextToCp437(utf8)) {
         if (byte != ' ') keys.emplace_back(1, byte);
     }
     return keys;

@@ -1,11 +1,12 @@
-#include "media/headless/cp437.h"
+#include "media/cp437.h"
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
-namespace media::headless {
+namespace media {
 
 namespace {
 
@@ -64,6 +65,13 @@ std::optional<char> utf8CharToCp437(std::string_view character) {
     return out[0];
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that `lead` starts, 1 for a lone byte.
+std::size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+}  // namespace
+
 std::string utf8ToCp437(std::string_view text) {
     Converter converter("CP437", "UTF-8");
     std::string out;
@@ -71,7 +79,7 @@ std::string utf8ToCp437(std::string_view text) {
     while (!converter.convert(text, out) && !text.empty()) {
         // Skip one whole UTF-8 character when the bytes form one, else one byte.
         const auto lead = static_cast<unsigned char>(text[0]);
-        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::size_t length = sequenceLength(lead);
         if (length > text.size()) length = 1;
         if (length == 1 && lead >= 0x80) {
             out += text[0];  // a malformed byte: keep it
@@ -83,4 +91,17 @@ std::string utf8ToCp437(std::string_view text) {
     return out;
 }
 
-}  // namespace media::headless
+std::string typedTextToCp437(std::string_view utf8) {
+    std::string out;
+    while (!utf8.empty()) {
+        std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(utf8[0])), utf8.size());
+        const auto byte = utf8CharToCp437(utf8.substr(0, length));
+        if (!byte) length = 1;  // malformed or missing: drop it and resynchronise
+        const auto code = static_cast<unsigned char>(byte.value_or('\0'));
+        if (byte && code >= 0x20 && code != 0x7F) out += *byte;
+        utf8.remove_prefix(length);
+    }
+    return out;
+}
+
+}  // namespace media
