@@ -20,6 +20,7 @@
 #include "screen_picture.h"
 #include "virtual_display.h"
 #include "x11_client.h"
+#include "x_errors.h"
 
 namespace e2e_test {
 namespace {
@@ -149,8 +150,8 @@ private:
         const std::string png = (folder_ / "runner.png").string(), screen = (folder_ / "runner.screen").string();
         fs::remove(png);
         fs::remove(screen);
-        std::vector<std::string> argv{ORSIM_BIN,   "--data",       folder_.string(), "--keys", (folder_ / "keys").string(),
-                                      "--dump-png", png,           "--dump-screen",  screen};
+        std::vector<std::string> argv{ORSIM_BIN, "--data", folder_.string(), "--keys", (folder_ / "keys").string(),
+                                      "--dump-png", png, "--dump-screen", screen};
         argv.insert(argv.end(), stop.begin(), stop.end());
         if (desktop_test::runCommand(argv, {}, 60s, (folder_ / "runner.out").string()) != 0) return {};
         std::optional<Capture> picture = desktop_test::readPng(png);
@@ -183,6 +184,7 @@ protected:
         // sharp enough to compare.
         display_.emplace("1920x1200x24");
         ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+        ignoreXErrors();
         x_.emplace(display_->name());
         ASSERT_TRUE(x_->connected());
     }
@@ -233,8 +235,15 @@ protected:
     // cannot be captured or its bars are not black.
     std::optional<Capture> windowScreen(int width, int height) {
         const std::optional<Capture> shot = x_->capture(window_);
-        if (!shot || shot->width < width || shot->height < height) return {};
-        if (desktop_test::litBarPixels(*shot) != 0) return {};
+        if (!shot || shot->width < width || shot->height < height) {
+            lastRefusal_ = shot ? "a window of " + std::to_string(shot->width) + "x" + std::to_string(shot->height)
+                                : "no capture";
+            return {};
+        }
+        if (const int lit = desktop_test::litBarPixels(*shot); lit != 0) {
+            lastRefusal_ = std::to_string(lit) + " bar pixels lit";
+            return {};
+        }
         return desktop_test::unscale(*shot, width, height);
     }
 
@@ -273,7 +282,7 @@ protected:
             [&](const Capture& screen) { return differences(screen, picture, region) == 0; }, limit, shown);
         if (shown) return;
         keepForLooking(name, last, picture);
-        ASSERT_TRUE(last.has_value()) << name << ": the window could not be captured, or its bars were not black";
+        ASSERT_TRUE(last.has_value()) << name << ": the window showed nothing to compare (" << lastRefusal_ << ")";
         FAIL() << name << ": " << differences(*last, picture, region) << " pixels differ from the runner's (kept in "
                << folder_.string() << ")";
     }
@@ -335,6 +344,44 @@ protected:
         ASSERT_TRUE(there) << "the alien never came to x " << from << ".." << to;
     }
 
+    // Presses space in the window when the alien's left edge comes to
+    // `target`, from where it was on two captures: it flies at a steady pace
+    // to the right.
+    void fireWhenAlienAt(int target, std::uint32_t starColour) {
+        struct Sighting {
+            Clock::time_point when;
+            int x = 0;
+        };
+        // A capture takes a while: the picture is taken as of its middle.
+        const auto sight = [&]() -> std::optional<Sighting> {
+            const Clock::time_point start = Clock::now();
+            const std::optional<Capture> screen = windowScreen(GraphicsWidth, GraphicsHeight);
+            const Clock::time_point end = Clock::now();
+            if (!screen) return {};
+            const std::optional<int> x = alienLeft(*screen, starColour);
+            if (!x) return {};
+            return Sighting{start + (end - start) / 2, *x};
+        };
+        for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+            // Two sightings some 150 ms apart: the window shows a new
+            // picture only at each refresh.
+            const std::optional<Sighting> first = sight();
+            if (!first || first->x > target - 70) continue;
+            std::this_thread::sleep_for(150ms);
+            const std::optional<Sighting> second = sight();
+            if (!second || second->x <= first->x || second->x >= target - 10) continue;
+            const double pixelsPerSecond =
+                (second->x - first->x) / std::chrono::duration<double>(second->when - first->when).count();
+            const auto due = second->when + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>((target - second->x) / pixelsPerSecond));
+            // xdotool takes a few milliseconds to start.
+            std::this_thread::sleep_until(due - 20ms);
+            ASSERT_EQ(desktop_test::runCommand({"xdotool", "key", "space"}, environment(), 5s), 0);
+            return;
+        }
+        FAIL() << "the alien was not seen coming to x " << target;
+    }
+
     // Waits for the program's end and checks its status and the farewell's
     // two lines on standard output.
     void expectFarewellEnd() {
@@ -352,6 +399,7 @@ protected:
     std::optional<desktop_test::X11Client> x_;
     std::optional<desktop_test::Process> game_;
     unsigned long window_ = 0;
+    std::string lastRefusal_;  // why the last capture was not compared
 };
 
 // The runner's key polls: 1 reads the intro's key, 2 and on come before the
@@ -363,7 +411,7 @@ constexpr int TitlePoll = 2, TitleKeyPoll = 3, AnnouncementPoll = 4, PlayPoll = 
 TEST_F(WholeGame, PlaysToTheFarewellShowingWhatTheRunnerShows) {
     const std::vector<Capture> label = labelPictures();
     ASSERT_NO_FATAL_FAILURE(startGame());
-    expectLabel(label);
+    ASSERT_NO_FATAL_FAILURE(expectLabel(label));
     ASSERT_NO_FATAL_FAILURE(expectStage("title", runner_->atPoll(TitlePoll), Region::Whole));
 
     ASSERT_NO_FATAL_FAILURE(type({Space}, TitleKeyPoll));
@@ -399,6 +447,7 @@ TEST_F(WholeGame, PlaysToTheFarewellShowingWhatTheRunnerShows) {
     ASSERT_NO_FATAL_FAILURE(type({No}, 662));
     const std::optional<RunnerShot> farewell = runner_->atEnd();
     ASSERT_TRUE(farewell.has_value());
+    EXPECT_NE(runner_->output().find(" stop=farewell"), std::string::npos) << runner_->output();
     ASSERT_EQ(farewell->picture.width, TextWidth);
     ASSERT_EQ(farewell->picture.height, TextHeight);
     ASSERT_NO_FATAL_FAILURE(expectStage("farewell", farewell, Region::Whole, 10s));
@@ -418,15 +467,14 @@ TEST_F(WholeGame, AnsweringJStartsAFreshFirstLevel) {
 
     // A hit on the first alien, so that the next game has something to
     // reset: from the ship's start, a shot fired with the alien's left edge
-    // at 75..105 hits it. The window's shot is aimed from a capture and
-    // lands a little later; a miss is tried again.
+    // at 69..109 hits it. The window's shot is timed from two captures to
+    // come at 89; a miss is tried again.
     runner_->add(80, Space.script);
     const std::optional<RunnerShot> hit = runner_->atPoll(140);
     ASSERT_TRUE(hit.has_value());
     bool scored = false;
-    for (int attempt = 0; attempt < 4 && !scored; ++attempt) {
-        ASSERT_NO_FATAL_FAILURE(waitForAlien(60, 80, starColour));
-        ASSERT_EQ(desktop_test::runCommand({"xdotool", "key", "space"}, environment(), 5s), 0);
+    for (int attempt = 0; attempt < 3 && !scored; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(fireWhenAlienAt(89, starColour));
         watch(
             GraphicsWidth, GraphicsHeight,
             [&](const Capture& screen) { return differences(screen, hit->picture, Region::StatusLine) == 0; }, 2s,
@@ -445,6 +493,7 @@ TEST_F(WholeGame, AnsweringJStartsAFreshFirstLevel) {
     // SCORE 0, HIGH 10, 5 lives, and the ship back at 139.
     const std::optional<RunnerShot> replay = runner_->atPoll(155);
     ASSERT_TRUE(replay.has_value());
+    EXPECT_NE(runner_->output().find(" score=0 highScore=10 lives=5 "), std::string::npos) << runner_->output();
     ASSERT_NO_FATAL_FAILURE(expectStage("play screen of the new game", replay, Region::OutsideAlienBand));
 
     ASSERT_NO_FATAL_FAILURE(type({Escape, Space, No}, 160));
