@@ -234,7 +234,13 @@ protected:
     // The window's screen brought back to width x height; nothing when it
     // cannot be captured or its bars are not black.
     std::optional<Capture> windowScreen(int width, int height) {
-        const std::optional<Capture> shot = x_->capture(window_);
+        std::optional<Capture> shot = x_->capture(window_);
+        if (!shot) {
+            // The window may have been made anew (SDL does so when its
+            // renderer needs another visual): look for it again.
+            if (const auto window = x_->findWindow(Title)) window_ = *window;
+            shot = x_->capture(window_);
+        }
         if (!shot || shot->width < width || shot->height < height) {
             lastRefusal_ = shot ? "a window of " + std::to_string(shot->width) + "x" + std::to_string(shot->height)
                                 : "no capture";
