@@ -200,13 +200,16 @@ protected:
         return {"DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"};
     }
 
+    // The game's standard output; its error output goes to oranger.err.
     fs::path outputFile() const { return folder_ / "oranger.out"; }
 
     // Starts the game in a fresh game folder and waits for its window.
     void startGame() {
         gameFolder_ = stage(folder_ / "run");
-        game_.emplace(std::vector<std::string>{ORANGER_BIN}, environment(), gameFolder_.string(),
-                      outputFile().string());
+        // The shell only parts the two outputs and then becomes the game.
+        const std::string errors = (folder_ / "oranger.err").string();
+        game_.emplace(std::vector<std::string>{"sh", "-c", "exec \"$0\" 2>\"$1\"", ORANGER_BIN, errors}, environment(),
+                      gameFolder_.string(), outputFile().string());
         for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
             if (const auto window = x_->findWindow(Title)) {
                 window_ = *window;
@@ -394,8 +397,10 @@ protected:
         const std::optional<int> status = game_->waitFor(15s);
         ASSERT_TRUE(status.has_value()) << "still running after the farewell";
         EXPECT_EQ(*status, 0);
-        EXPECT_NE(readFile(outputFile()).find("Orbit Ranger\n-Jonas Wendelbrock 1993\n"), std::string::npos)
-            << readFile(outputFile());
+        // Blank lines after them may or may not be echoed.
+        std::string printed = readFile(outputFile());
+        while (!printed.empty() && printed.back() == '\n') printed.pop_back();
+        EXPECT_EQ(printed, "Orbit Ranger\n-Jonas Wendelbrock 1993") << "errors: " << readFile(folder_ / "oranger.err");
     }
 
     fs::path folder_;
