@@ -229,9 +229,12 @@ protected:
             return std::nullopt;
         }
         // The window must really show the game: the intro has drawn something.
+        // The window is looked up afresh each time, since a window found
+        // early may still be replaced while the renderer is set up.
         bool drawn = false;
         for (auto deadline = std::chrono::steady_clock::now() + 10s;
              !drawn && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
+            if (const auto current = x_->findWindow("Orbit Ranger")) window = current;
             if (const auto shot = x_->capture(*window)) {
                 for (std::size_t i = 0; i < shot->rgb.size() && !drawn; ++i) drawn = shot->rgb[i] != 0;
             }
