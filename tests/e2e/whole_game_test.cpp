@@ -434,7 +434,8 @@ TEST_F(WholeGame, PlaysToTheFarewellShowingWhatTheRunnerShows) {
 
     // 28 steps take the ship from 139 to the right edge, 279, where its
     // beams (columns 291 and 305) only meet the alien while its left edge is
-    // past 251; shots fired with the alien at the left stay clear of it.
+    // past 251; shots fired with the alien at the left stay clear of it, as
+    // it flies to the right for its first 1500 steps (some 12 s).
     ASSERT_NO_FATAL_FAILURE(type(repeated(Right, 28), 10));
     ASSERT_NO_FATAL_FAILURE(expectStage("ship at the right edge", runner_->atPoll(40), Region::OutsideAlienBand));
     for (const int poll : {290, 570}) {
