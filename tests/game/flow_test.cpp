@@ -281,7 +281,6 @@ TEST(FullGame, TwoHundredGamesInARowKeepStackAndMemoryFlat) {
         return true;
     };
     const media::ProgramEnd end = harness.run([] { game::startUp(); });
-    const long memoryAfter200 = residentKilobytes();
 
     EXPECT_EQ(end.reason, "farewell");
     EXPECT_EQ(harness.events("gameOver").size(), 200u);
@@ -289,7 +288,7 @@ TEST(FullGame, TwoHundredGamesInARowKeepStackAndMemoryFlat) {
     EXPECT_EQ(std::count(stackAtEscape.begin(), stackAtEscape.end(), stackAtEscape[0]), 200);
 #if !defined(__SANITIZE_ADDRESS__) && !__has_feature(address_sanitizer)
     // (The address sanitizer keeps freed memory in quarantine; it finds leaks itself.)
-    EXPECT_LT(memoryAfter200 - memoryAfter20, 1024) << "kilobytes grown";
+    EXPECT_LT(residentKilobytes() - memoryAfter20, 1024) << "kilobytes grown";
 #endif
 }
 

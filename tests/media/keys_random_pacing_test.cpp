@@ -91,7 +91,6 @@ TEST(Random, HasTheFullPeriodAndStaysBelowOne) {
 }
 
 TEST(Random, IsOneSequenceForTheWholeRun) {
-    media::RandomSequence reference;
     mediatest::run([&] {
         // The global sequence is somewhere along the same cycle: find it and
         // check that the next draws follow on.
