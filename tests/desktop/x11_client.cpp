@@ -28,6 +28,8 @@ int channelShift(unsigned long mask) {
     return shift;
 }
 
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 X11Client::X11Client(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
@@ -105,5 +107,7 @@ bool writePpm(const Capture& capture, const std::string& path) {
     const bool ok = std::fwrite(capture.rgb.data(), 1, capture.rgb.size(), f) == capture.rgb.size();
     return std::fclose(f) == 0 && ok;
 }
+
+void ignoreXErrors() { XSetErrorHandler(ignoreError); }
 
 }  // namespace desktop_test

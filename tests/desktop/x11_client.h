@@ -43,6 +43,11 @@ private:
     _XDisplay* display_ = nullptr;
 };
 
+// Makes X errors in this program, such as capturing a window that has just
+// closed, fail only the call that caused them instead of ending the program
+// as Xlib's default handler would.
+void ignoreXErrors();
+
 // Writes a capture as a binary PPM, for looking at it.
 bool writePpm(const Capture& capture, const std::string& path);
 

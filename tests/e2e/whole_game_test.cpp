@@ -20,7 +20,6 @@
 #include "screen_picture.h"
 #include "virtual_display.h"
 #include "x11_client.h"
-#include "x_errors.h"
 
 namespace e2e_test {
 namespace {
@@ -184,7 +183,7 @@ protected:
         // sharp enough to compare.
         display_.emplace("1920x1200x24");
         ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
-        ignoreXErrors();
+        desktop_test::ignoreXErrors();
         x_.emplace(display_->name());
         ASSERT_TRUE(x_->connected());
     }

@@ -1,9 +1,7 @@
 // `cmake --install` into a staging folder, then the installed launcher run
 // as a player would run it from the desktop: on a virtual X server, with a
 // fresh or a lived-in game folder.
-#include <fcntl.h>
 #include <png.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,7 +18,7 @@
 #include <vector>
 
 #include "process.h"
-#include "x_errors.h"
+#include "virtual_display.h"
 #include "x11_client.h"
 
 namespace {
@@ -161,32 +159,6 @@ TEST_F(Installed, LauncherRefusesToStartWithABankMissing) {
     EXPECT_FALSE(fs::exists(home / ".local/share/orbit-ranger/orscore.hi"));
 }
 
-// A virtual X server on a free display number.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                                 "1280x1024x24", "-nolisten", "tcp"},
-                        std::vector<std::string>{}, std::string{}, "/dev/null");
-        ::close(fds[1]);
-        pollfd p{fds[0], POLLIN, 0};
-        std::string number;
-        char c = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    bool ready() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-
-private:
-    std::optional<Process> server_;
-    std::string name_;
-};
-
 class Launcher : public Installed {
 protected:
     void SetUp() override {
@@ -194,7 +166,7 @@ protected:
         if (!desktop_test::inPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
         // A game that ends on its own takes its window with it; looking at
         // the vanished window must fail that look, not end this program.
-        ignoreXErrors();
+        desktop_test::ignoreXErrors();
         home_ = stage_ / ("home-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(home_);
         display_.emplace();
@@ -251,7 +223,7 @@ protected:
     }
 
     fs::path home_;
-    std::optional<VirtualDisplay> display_;
+    std::optional<desktop_test::VirtualDisplay> display_;
     std::optional<desktop_test::X11Client> x_;
     std::optional<Process> game_;
 };
