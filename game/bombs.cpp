@@ -19,7 +19,6 @@ constexpr int BombLength = 5;
 constexpr int LowestBombRow = 192;
 constexpr int BombOffsetX = 19;  // from the alien's left edge
 constexpr int BombOffsetY = 39;  // from the alien's top edge
-constexpr int ShipY = 159;
 
 void drawBomb(int x, int y, int colour) { media::drawLine(x, y, x, y + BombLength - 1, colour); }
 

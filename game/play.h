@@ -7,6 +7,10 @@
 
 namespace game {
 
+// The ship is frame 0 with its top edge on this row.
+constexpr int ShipFrame = 0;
+constexpr int ShipY = 159;
+
 // Sets lives and score for a fresh game; the level sequencer then runs it.
 void newGame();
 

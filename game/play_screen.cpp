@@ -2,6 +2,7 @@
 // Star coordinates are single-precision: each product and sum is rounded to
 // float once, and setPixel rounds the point to the nearest pixel.
 #include "game/game.h"
+#include "game/play.h"
 #include "game/state.h"
 #include "media/media.h"
 
@@ -13,8 +14,6 @@ constexpr int FieldStarColour = 1;
 constexpr int SecondStarColour = 9;
 constexpr int StatusTextColour = 7;
 constexpr int StatusRuleColour = 3;
-constexpr int ShipFrame = 0;
-constexpr int ShipY = 159;
 constexpr std::int16_t ShipStartX = 139;
 
 void printField(int column, const char* label, std::int16_t number) {

@@ -15,8 +15,6 @@ namespace game {
 
 namespace {
 
-constexpr int ShipFrame = 0;
-constexpr int ShipY = 159;
 constexpr std::int16_t ShipMaxX = 279;
 constexpr std::int16_t ShipStride = 5;
 
