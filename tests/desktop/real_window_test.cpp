@@ -5,19 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "game_window.h"
 #include "process.h"
 #include "screen_picture.h"
-#include "virtual_display.h"
 #include "x11_client.h"
 
 namespace desktop_test {
@@ -26,32 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string Title = "Orbit Ranger";
-const char* const Banks[] = {"ship.grh", "alien.grh", "expld.grh", "orh0.grh", "orh1.grh"};
-
-// A high-score file with a high score of 0.
-const std::string FreshHighScore("\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 17);
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A folder to run the game in: the banks (but `missing`) and a fresh
 // high-score file.
 fs::path stage(const fs::path& folder, const std::string& missing = {}) {
-    fs::create_directories(folder);
-    for (const char* bank : Banks) {
-        if (bank != missing) {
-            fs::copy_file(fs::path(ORANGER_BANK_DIR) / bank, folder / bank, fs::copy_options::overwrite_existing);
-        }
-    }
-    writeFile(folder / "orscore.hi", FreshHighScore);
-    return folder;
+    return stageGameFolder(folder, ORANGER_BANK_DIR, missing);
 }
 
 // How far a window's picture is from the runner's: the 4:3 picture is
@@ -78,49 +53,38 @@ Difference compare(const Capture& window, const Capture& expected) {
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string(ORSIM_BIN).empty() || !fs::exists(ORSIM_BIN)) GTEST_SKIP() << "orsim is not built";
-        if (!fs::exists(ORANGER_BIN)) GTEST_SKIP() << "oranger is not built";
-        for (const char* bank : Banks) {
-            if (!fs::exists(fs::path(ORANGER_BANK_DIR) / bank)) GTEST_SKIP() << bank << " is not built";
+        if (const auto missing = missingForWindowTests(ORSIM_BIN, ORANGER_BIN, ORANGER_BANK_DIR)) {
+            GTEST_SKIP() << *missing;
         }
-        if (!inPath("Xvfb") || !inPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are not installed";
         char pattern[] = "/tmp/oranger-window-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
-        display_.emplace();
-        ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
-        x_.emplace(display_->name());
-        ASSERT_TRUE(x_->connected());
+        desktop_.emplace();
+        ASSERT_TRUE(desktop_->displayReady()) << "Xvfb did not start";
+        ASSERT_TRUE(desktop_->connected());
     }
 
     void TearDown() override {
-        game_.reset();
-        x_.reset();
-        display_.reset();
+        desktop_.reset();
         if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_);
     }
 
-    std::vector<std::string> environment() const {
-        return {"DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"};
-    }
+    X11Client& x() { return desktop_->x(); }
+    Process& game() { return desktop_->game(); }
 
     // Starts the game in `folder` and waits for its window.
     unsigned long startGame(const fs::path& folder) {
-        game_.emplace(std::vector<std::string>{ORANGER_BIN}, environment(), folder.string(),
-                      (folder_ / "oranger.out").string());
-        for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-            if (const auto window = x_->findWindow(Title)) return *window;
-            if (game_->waitFor(50ms)) break;
-        }
+        desktop_->start({ORANGER_BIN}, {}, folder.string(), (folder_ / "oranger.out").string());
+        if (const auto window = desktop_->waitForWindow(10s, 50ms)) return *window;
         ADD_FAILURE() << "no window appeared";
         return 0;
     }
 
     void type(unsigned long window, const std::vector<std::string>& keys) {
-        ASSERT_EQ(runCommand({"xdotool", "windowfocus", "--sync", std::to_string(window)}, environment(), 5s), 0);
-        std::vector<std::string> argv{"xdotool", "key", "--delay", "50"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        ASSERT_EQ(runCommand(argv, environment(), 5s), 0);
+        ASSERT_EQ(desktop_->xdotool({"windowfocus", "--sync", std::to_string(window)}, 5s), 0);
+        std::vector<std::string> arguments{"key", "--delay", "50"};
+        arguments.insert(arguments.end(), keys.begin(), keys.end());
+        ASSERT_EQ(desktop_->xdotool(arguments, 5s), 0);
     }
 
     // Waits until the window shows `expected`; on failure the last capture
@@ -129,7 +93,7 @@ protected:
         Difference d;
         std::optional<Capture> shot;
         for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
-            shot = x_->capture(window);
+            shot = x().capture(window);
             if (shot && (d = compare(*shot, expected)).same()) return;
             std::this_thread::sleep_for(200ms);
         }
@@ -152,9 +116,7 @@ protected:
     }
 
     fs::path folder_;
-    std::optional<VirtualDisplay> display_;
-    std::optional<X11Client> x_;
-    std::optional<Process> game_;
+    std::optional<GameWindow> desktop_;
 };
 
 TEST_F(RealWindow, ShowsTheFirstLevelAnnouncementAsTheRunnerDrawsItAndClosesAtOnce) {
@@ -172,7 +134,7 @@ TEST_F(RealWindow, ShowsTheFirstLevelAnnouncementAsTheRunnerDrawsItAndClosesAtOn
     expectWindowShows(window, *expected, "announcement");
 
     // Another shape: the picture stays 4:3 between black bars.
-    x_->resize(window, 1100, 700);
+    x().resize(window, 1100, 700);
     expectWindowShows(window, *expected, "announcement-resized");
 
     // The fullscreen toggles, each pressed twice, belong to the window: none
@@ -180,12 +142,12 @@ TEST_F(RealWindow, ShowsTheFirstLevelAnnouncementAsTheRunnerDrawsItAndClosesAtOn
     // its size, so a resize brings the window's idea of it back.)
     type(window, {"F11", "F11", "alt+Return", "alt+Return"});
     std::this_thread::sleep_for(1s);
-    x_->resize(window, 960, 720);
+    x().resize(window, 960, 720);
     expectWindowShows(window, *expected, "announcement-after-toggles");
 
     const auto closedAt = std::chrono::steady_clock::now();
-    x_->requestClose(window);
-    const std::optional<int> status = game_->waitFor(1s);
+    x().requestClose(window);
+    const std::optional<int> status = game().waitFor(1s);
     ASSERT_TRUE(status.has_value()) << "still running a second after the close";
     EXPECT_EQ(*status, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, 1s);
@@ -198,9 +160,9 @@ TEST_F(RealWindow, ClosingDuringTheTitleTuneEndsAtOnce) {
     ASSERT_NE(window, 0u);
     // The intro takes some 4.5 s; then the tune plays for half a minute.
     std::this_thread::sleep_for(7s);
-    ASSERT_FALSE(game_->waitFor(0ms).has_value()) << "ended before the close";
-    x_->requestClose(window);
-    const std::optional<int> status = game_->waitFor(1s);
+    ASSERT_FALSE(game().waitFor(0ms).has_value()) << "ended before the close";
+    x().requestClose(window);
+    const std::optional<int> status = game().waitFor(1s);
     ASSERT_TRUE(status.has_value()) << "still running a second after the close";
     EXPECT_EQ(*status, 0);
 }
@@ -215,9 +177,9 @@ TEST_F(RealWindow, FatalReportIsShownAndWaitsForAKeyThenEndsWithStatusOne) {
     const unsigned long window = startGame(run);
     ASSERT_NE(window, 0u);
     expectWindowShows(window, *expected, "fatal-report");
-    EXPECT_FALSE(game_->waitFor(1s).has_value()) << "the report must wait for a key";
+    EXPECT_FALSE(game().waitFor(1s).has_value()) << "the report must wait for a key";
     type(window, {"Return"});
-    const std::optional<int> status = game_->waitFor(2s);
+    const std::optional<int> status = game().waitFor(2s);
     ASSERT_TRUE(status.has_value()) << "still running after the key";
     EXPECT_EQ(*status, 1);
     EXPECT_NE(readFile(folder_ / "oranger.out").find("File not found"), std::string::npos);

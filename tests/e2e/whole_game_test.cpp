@@ -8,17 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "game_window.h"
 #include "process.h"
 #include "screen_picture.h"
-#include "virtual_display.h"
 #include "x11_client.h"
 
 namespace e2e_test {
@@ -27,36 +25,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using desktop_test::Capture;
+using desktop_test::FreshHighScore;
+using desktop_test::readFile;
+using desktop_test::writeFile;
 using Clock = std::chrono::steady_clock;
-
-const std::string Title = "Orbit Ranger";
-const char* const Banks[] = {"ship.grh", "alien.grh", "expld.grh", "orh0.grh", "orh1.grh"};
-
-// A high-score file with a high score of 0.
-const std::string FreshHighScore("\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 17);
 
 // The sizes of the two screens as the runner draws them.
 constexpr int GraphicsWidth = 320, GraphicsHeight = 200;
 constexpr int TextWidth = 640, TextHeight = 400;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A game folder: the banks and a fresh high-score file.
-fs::path stage(const fs::path& folder) {
-    fs::create_directories(folder);
-    for (const char* bank : Banks) {
-        fs::copy_file(fs::path(ORANGER_BANK_DIR) / bank, folder / bank, fs::copy_options::overwrite_existing);
-    }
-    writeFile(folder / "orscore.hi", FreshHighScore);
-    return folder;
-}
+fs::path stage(const fs::path& folder) { return desktop_test::stageGameFolder(folder, ORANGER_BANK_DIR); }
 
 // The high score stored in a high-score file: the first payload word.
 int storedHighScore(const std::string& file) {
@@ -166,37 +145,25 @@ private:
 class WholeGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string(ORSIM_BIN).empty() || !fs::exists(ORSIM_BIN)) GTEST_SKIP() << "orsim is not built";
-        if (!fs::exists(ORANGER_BIN)) GTEST_SKIP() << "oranger is not built";
-        for (const char* bank : Banks) {
-            if (!fs::exists(fs::path(ORANGER_BANK_DIR) / bank)) GTEST_SKIP() << bank << " is not built";
-        }
-        if (!desktop_test::inPath("Xvfb") || !desktop_test::inPath("xdotool")) {
-            GTEST_SKIP() << "Xvfb and xdotool are not installed";
+        if (const auto missing = desktop_test::missingForWindowTests(ORSIM_BIN, ORANGER_BIN, ORANGER_BANK_DIR)) {
+            GTEST_SKIP() << *missing;
         }
         char pattern[] = "/tmp/oranger-game-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
         runner_.emplace(folder_ / "sim");
+        desktop_test::ignoreXErrors();
         // The window opens at 4 x 320x240 on this screen: a whole multiple
         // of the text screen's 640 columns, so that the farewell's glyphs stay
         // sharp enough to compare.
-        display_.emplace("1920x1200x24");
-        ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
-        desktop_test::ignoreXErrors();
-        x_.emplace(display_->name());
-        ASSERT_TRUE(x_->connected());
+        desktop_.emplace("1920x1200x24");
+        ASSERT_TRUE(desktop_->displayReady()) << "Xvfb did not start";
+        ASSERT_TRUE(desktop_->connected());
     }
 
     void TearDown() override {
-        game_.reset();
-        x_.reset();
-        display_.reset();
+        desktop_.reset();
         if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_);
-    }
-
-    std::vector<std::string> environment() const {
-        return {"DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy"};
     }
 
     // The game's standard output; its error output goes to oranger.err.
@@ -207,41 +174,34 @@ protected:
         gameFolder_ = stage(folder_ / "run");
         // The shell only parts the two outputs and then becomes the game.
         const std::string errors = (folder_ / "oranger.err").string();
-        game_.emplace(std::vector<std::string>{"sh", "-c", "exec \"$0\" 2>\"$1\"", ORANGER_BIN, errors}, environment(),
-                      gameFolder_.string(), outputFile().string());
-        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
-            if (const auto window = x_->findWindow(Title)) {
-                window_ = *window;
-                return;
-            }
-            if (game_->waitFor(20ms)) break;
-        }
-        FAIL() << "no window appeared";
+        desktop_->start({"sh", "-c", "exec \"$0\" 2>\"$1\"", ORANGER_BIN, errors}, {}, gameFolder_.string(),
+                        outputFile().string());
+        const std::optional<unsigned long> window = desktop_->waitForWindow(10s, 20ms);
+        ASSERT_TRUE(window.has_value()) << "no window appeared";
+        window_ = *window;
     }
 
     // Types `keys` into the window, and adds them to the runner's script at
     // the polls from `firstPoll` on, one poll each.
     void type(const std::vector<Key>& keys, int firstPoll) {
-        std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
+        std::vector<std::string> arguments{"key", "--delay", "40"};
         for (std::size_t i = 0; i < keys.size(); ++i) {
             runner_->add(firstPoll + static_cast<int>(i), keys[i].script);
-            argv.push_back(keys[i].window);
+            arguments.push_back(keys[i].window);
         }
-        ASSERT_EQ(desktop_test::runCommand({"xdotool", "windowfocus", "--sync", std::to_string(window_)}, environment(),
-                                           5s),
-                  0);
-        ASSERT_EQ(desktop_test::runCommand(argv, environment(), 10s), 0);
+        ASSERT_EQ(desktop_->xdotool({"windowfocus", "--sync", std::to_string(window_)}, 5s), 0);
+        ASSERT_EQ(desktop_->xdotool(arguments, 10s), 0);
     }
 
     // The window's screen brought back to width x height; nothing when it
     // cannot be captured or its bars are not black.
     std::optional<Capture> windowScreen(int width, int height) {
-        std::optional<Capture> shot = x_->capture(window_);
+        std::optional<Capture> shot = desktop_->x().capture(window_);
         if (!shot) {
             // The window may have been made anew (SDL does so when its
             // renderer needs another visual): look for it again.
-            if (const auto window = x_->findWindow(Title)) window_ = *window;
-            shot = x_->capture(window_);
+            if (const auto window = desktop_->findWindow()) window_ = *window;
+            shot = desktop_->x().capture(window_);
         }
         if (!shot || shot->width < width || shot->height < height) {
             lastRefusal_ = shot ? "a window of " + std::to_string(shot->width) + "x" + std::to_string(shot->height)
@@ -384,7 +344,7 @@ protected:
                                                 std::chrono::duration<double>((target - second->x) / pixelsPerSecond));
             // xdotool takes a few milliseconds to start.
             std::this_thread::sleep_until(due - 20ms);
-            ASSERT_EQ(desktop_test::runCommand({"xdotool", "key", "space"}, environment(), 5s), 0);
+            ASSERT_EQ(desktop_->xdotool({"key", "space"}, 5s), 0);
             return;
         }
         FAIL() << "the alien was not seen coming to x " << target;
@@ -393,7 +353,7 @@ protected:
     // Waits for the program's end and checks its status and the farewell's
     // two lines on standard output.
     void expectFarewellEnd() {
-        const std::optional<int> status = game_->waitFor(15s);
+        const std::optional<int> status = desktop_->game().waitFor(15s);
         ASSERT_TRUE(status.has_value()) << "still running after the farewell";
         EXPECT_EQ(*status, 0);
         // Blank lines after them may or may not be echoed.
@@ -405,9 +365,7 @@ protected:
     fs::path folder_;
     fs::path gameFolder_;
     std::optional<Runner> runner_;
-    std::optional<desktop_test::VirtualDisplay> display_;
-    std::optional<desktop_test::X11Client> x_;
-    std::optional<desktop_test::Process> game_;
+    std::optional<desktop_test::GameWindow> desktop_;
     unsigned long window_ = 0;
     std::string lastRefusal_;  // why the last capture was not compared
 };

@@ -8,38 +8,30 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "game_window.h"
 #include "process.h"
-#include "virtual_display.h"
 #include "x11_client.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using desktop_test::Process;
+using desktop_test::FreshHighScore;
+using desktop_test::GameBanks;
+using desktop_test::readFile;
+using desktop_test::writeFile;
 
-const char* const Banks[] = {"ship.grh", "alien.grh", "expld.grh", "orh0.grh", "orh1.grh"};
 // The prefix the package is built for; the files land below DESTDIR.
 const fs::path Prefix = "/opt/orbit-ranger";
-const std::string FreshHighScore("\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 17);
 // A high score of 4321 and some leftovers, as an earlier game saved it.
 const std::string PlayedHighScore("\xFD\x12\x34\x36\x00\x0A\x00\xE1\x10\x03\x00\x40\x01\xA0\x00\x28\x00", 17);
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 fs::path makeTempDir(const std::string& stem) {
     std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
@@ -103,7 +95,7 @@ TEST_F(Installed, ProgramsBanksLauncherDesktopEntryAndIconsAreInPlace) {
         EXPECT_EQ(access(p.c_str(), X_OK), 0) << p << " is not executable";
     }
     EXPECT_EQ(readFile(root() / "bin/orbit-ranger").rfind("#!/bin/sh\n", 0), 0u);
-    for (const char* bank : Banks) {
+    for (const char* bank : GameBanks) {
         const fs::path p = root() / "share/orbit-ranger" / bank;
         ASSERT_TRUE(fs::is_regular_file(p)) << p;
         EXPECT_EQ(readFile(p), readFile(fs::path(ORANGER_BANK_DIR) / bank)) << bank;
@@ -169,16 +161,11 @@ protected:
         desktop_test::ignoreXErrors();
         home_ = stage_ / ("home-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(home_);
-        display_.emplace();
-        ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
-        x_.emplace(display_->name());
-        ASSERT_TRUE(x_->connected());
+        desktop_.emplace();
+        ASSERT_TRUE(desktop_->displayReady()) << "Xvfb did not start";
+        ASSERT_TRUE(desktop_->connected());
     }
-    void TearDown() override {
-        game_.reset();
-        x_.reset();
-        display_.reset();
-    }
+    void TearDown() override { desktop_.reset(); }
 
     // Starts the installed launcher from an unrelated folder, waits for the
     // game's window, asks it to close as a window manager would, and gives
@@ -186,16 +173,10 @@ protected:
     std::optional<int> launchAndClose(const std::string& xdgDataHome) {
         const fs::path elsewhere = home_ / "elsewhere";
         fs::create_directories(elsewhere);
-        game_.emplace(std::vector<std::string>{(root() / "bin/orbit-ranger").string()},
-                      std::vector<std::string>{"DISPLAY=" + display_->name(), "SDL_AUDIODRIVER=dummy",
-                                               "HOME=" + home_.string(), "XDG_DATA_HOME=" + xdgDataHome},
-                      elsewhere.string(), (home_ / "launcher.out").string());
-        std::optional<unsigned long> window;
-        for (auto deadline = std::chrono::steady_clock::now() + 20s;
-             !window && std::chrono::steady_clock::now() < deadline;) {
-            window = x_->findWindow("Orbit Ranger");
-            if (!window && game_->waitFor(50ms)) break;
-        }
+        desktop_->start({(root() / "bin/orbit-ranger").string()},
+                        {"HOME=" + home_.string(), "XDG_DATA_HOME=" + xdgDataHome}, elsewhere.string(),
+                        (home_ / "launcher.out").string());
+        std::optional<unsigned long> window = desktop_->waitForWindow(20s, 50ms);
         if (!window) {
             ADD_FAILURE() << "no game window appeared; launcher said:\n" << readFile(home_ / "launcher.out");
             return std::nullopt;
@@ -206,26 +187,24 @@ protected:
         bool drawn = false;
         for (auto deadline = std::chrono::steady_clock::now() + 10s;
              !drawn && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
-            if (const auto current = x_->findWindow("Orbit Ranger")) window = current;
-            if (const auto shot = x_->capture(*window)) {
+            if (const auto current = desktop_->findWindow()) window = current;
+            if (const auto shot = desktop_->x().capture(*window)) {
                 for (std::size_t i = 0; i < shot->rgb.size() && !drawn; ++i) drawn = shot->rgb[i] != 0;
             }
         }
         EXPECT_TRUE(drawn) << "the window stayed black";
-        x_->requestClose(*window);
-        return game_->waitFor(5s);
+        desktop_->x().requestClose(*window);
+        return desktop_->game().waitFor(5s);
     }
 
     void expectBanksLinked(const fs::path& folder) {
-        for (const char* bank : Banks) {
+        for (const char* bank : GameBanks) {
             EXPECT_EQ(readFile(folder / bank), readFile(root() / "share/orbit-ranger" / bank)) << bank;
         }
     }
 
     fs::path home_;
-    std::optional<desktop_test::VirtualDisplay> display_;
-    std::optional<desktop_test::X11Client> x_;
-    std::optional<Process> game_;
+    std::optional<desktop_test::GameWindow> desktop_;
 };
 
 TEST_F(Launcher, PreparesAFreshGameFolderInXdgDataHomeAndTheWindowComesUp) {
