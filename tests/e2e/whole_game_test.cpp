@@ -142,6 +142,12 @@ private:
     std::string script_;
 };
 
+// The runner's key polls: 1 reads the intro's key, 2 and on come before the
+// title tune's strings, then the announcement's wait, then one per main tick
+// of play (the first wave's alien is drawn at x = poll - 5 there) and one per
+// beam step of a shot.
+constexpr int TitlePoll = 2, TitleKeyPoll = 3, AnnouncementPoll = 4, PlayPoll = 6;
+
 class WholeGame : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -350,6 +356,18 @@ protected:
         FAIL() << "the alien was not seen coming to x " << target;
     }
 
+    // From the title through the announcement into play, each stage
+    // compared with the runner; gives the colour of the field stars.
+    void playFromTheTitle(std::uint32_t& starColour) {
+        ASSERT_NO_FATAL_FAILURE(expectStage("title", runner_->atPoll(TitlePoll), Region::Whole));
+        ASSERT_NO_FATAL_FAILURE(type({Space}, TitleKeyPoll));
+        ASSERT_NO_FATAL_FAILURE(expectStage("announcement", runner_->atPoll(AnnouncementPoll), Region::Whole));
+        ASSERT_NO_FATAL_FAILURE(type({Space}, AnnouncementPoll));
+        const std::optional<RunnerShot> play = runner_->atPoll(PlayPoll);
+        ASSERT_NO_FATAL_FAILURE(expectStage("play screen", play, Region::OutsideAlienBand));
+        starColour = play->colourOfIndex(1);
+    }
+
     // Waits for the program's end and checks its status and the farewell's
     // two lines on standard output.
     void expectFarewellEnd() {
@@ -370,24 +388,12 @@ protected:
     std::string lastRefusal_;  // why the last capture was not compared
 };
 
-// The runner's key polls: 1 reads the intro's key, 2 and on come before the
-// title tune's strings, then the announcement's wait, then one per main tick
-// of play (the first wave's alien is drawn at x = poll - 5 there) and one per
-// beam step of a shot.
-constexpr int TitlePoll = 2, TitleKeyPoll = 3, AnnouncementPoll = 4, PlayPoll = 6;
-
 TEST_F(WholeGame, PlaysToTheFarewellShowingWhatTheRunnerShows) {
     const std::vector<Capture> label = labelPictures();
     ASSERT_NO_FATAL_FAILURE(startGame());
     ASSERT_NO_FATAL_FAILURE(expectLabel(label));
-    ASSERT_NO_FATAL_FAILURE(expectStage("title", runner_->atPoll(TitlePoll), Region::Whole));
-
-    ASSERT_NO_FATAL_FAILURE(type({Space}, TitleKeyPoll));
-    ASSERT_NO_FATAL_FAILURE(expectStage("announcement", runner_->atPoll(AnnouncementPoll), Region::Whole));
-    ASSERT_NO_FATAL_FAILURE(type({Space}, AnnouncementPoll));
-    const std::optional<RunnerShot> play = runner_->atPoll(PlayPoll);
-    ASSERT_NO_FATAL_FAILURE(expectStage("play screen", play, Region::OutsideAlienBand));
-    const std::uint32_t starColour = play->colourOfIndex(1);
+    std::uint32_t starColour = 0;
+    ASSERT_NO_FATAL_FAILURE(playFromTheTitle(starColour));
 
     // 28 steps take the ship from 139 to the right edge, 279, where its
     // beams (columns 291 and 305) only meet the alien while its left edge is
@@ -426,13 +432,8 @@ TEST_F(WholeGame, PlaysToTheFarewellShowingWhatTheRunnerShows) {
 
 TEST_F(WholeGame, AnsweringJStartsAFreshFirstLevel) {
     ASSERT_NO_FATAL_FAILURE(startGame());
-    ASSERT_NO_FATAL_FAILURE(expectStage("title", runner_->atPoll(TitlePoll), Region::Whole));
-    ASSERT_NO_FATAL_FAILURE(type({Space}, TitleKeyPoll));
-    ASSERT_NO_FATAL_FAILURE(expectStage("announcement", runner_->atPoll(AnnouncementPoll), Region::Whole));
-    ASSERT_NO_FATAL_FAILURE(type({Space}, AnnouncementPoll));
-    const std::optional<RunnerShot> play = runner_->atPoll(PlayPoll);
-    ASSERT_NO_FATAL_FAILURE(expectStage("play screen", play, Region::OutsideAlienBand));
-    const std::uint32_t starColour = play->colourOfIndex(1);
+    std::uint32_t starColour = 0;
+    ASSERT_NO_FATAL_FAILURE(playFromTheTitle(starColour));
 
     // A hit on the first alien, so that the next game has something to
     // reset: from the ship's start, a shot fired with the alien's left edge
