@@ -8,7 +8,6 @@
 #include "game/play.h"
 #include "game/state.h"
 #include "media/media.h"
-#include "media/trace.h"
 
 namespace game {
 

@@ -12,7 +12,6 @@
 #include "game/play.h"
 #include "game/state.h"
 #include "media/media.h"
-#include "media/trace.h"
 #include "screens/screens.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "game/level_schedule.h"
 #include "game/play.h"
 #include "game/state.h"
-#include "media/trace.h"
+#include "media/media.h"
 #include "screens/screens.h"
 
 namespace game {

@@ -1,4 +1,4 @@
 #include "game/game.h"
-#include "media/desktop.h"
+#include "media/sdl/desktop.h"
 
 int main() { return media::runDesktop(&game::startUp); }

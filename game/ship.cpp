@@ -9,7 +9,6 @@
 #include "game/play.h"
 #include "game/state.h"
 #include "media/media.h"
-#include "media/trace.h"
 
 namespace game {
 

@@ -5,8 +5,8 @@
 
 #include "media/media.h"
 #include "media/platform.h"
-#include "media/screen_state.h"
-#include "media/text.h"
+#include "media/screen/screen_state.h"
+#include "media/text/text.h"
 
 namespace media {
 

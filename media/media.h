@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace media {
 
@@ -85,7 +87,24 @@ void loadMemoryImage(std::string_view fileName, std::span<std::uint8_t> destinat
 void saveMemoryImage(std::string_view fileName, std::span<const std::uint8_t> data,
                      std::uint16_t offsetWord);
 
-// ---- Fatal stop ----------------------------------------------------------
+// ---- Console and trace ---------------------------------------------------
+
+// Writes `line` and a new line to standard output, in text colour `colour`
+// (0..15, the text screen's colours) when standard output is a terminal,
+// plain otherwise: what the program leaves on its last text screen can still
+// be read in the shell after its window has closed.
+void echoToConsole(std::string_view line, int colour);
+
+// Reports notable event `type` with integer fields to the runner's trace,
+// for example traceEvent("hit", {{"points", 30}}); costs nothing without one.
+using TraceField = std::pair<std::string_view, int>;
+void traceEvent(std::string_view type, std::initializer_list<TraceField> fields = {});
+
+// ---- Program end and fatal stop -------------------------------------------
+
+// Ends the program run from any depth of the program thread with `status`;
+// `reason` says why ("farewell", ...).
+[[noreturn]] void endProgram(int status, std::string reason);
 
 // Reports message and location on the screen in use and on standard error,
 // stops all sound, waits for one key and ends the program with status 1.

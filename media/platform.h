@@ -9,17 +9,18 @@
 #include <string>
 #include <string_view>
 
+#include "media/media.h"
+
 namespace media {
 
-// Ends the program run from any depth of the program thread: thrown by the
-// farewell (status 0), the fatal stop (status 1), a closed window (status 0)
-// and by the headless runner's stop conditions. Only runProgram catches it.
+// How a program run ended. endProgram (media.h) throws it from any depth of
+// the program thread: the farewell (status 0), the fatal stop (status 1), a
+// closed window (status 0) and the headless runner's stop conditions. Only
+// runProgram catches it.
 struct ProgramEnd {
     int status = 0;
     std::string reason;  // "farewell", "fatal: MESSAGE", "poll", "time", "closed"
 };
-
-[[noreturn]] void endProgram(int status, std::string reason);
 
 class Platform {
 public:

@@ -1,8 +1,8 @@
 #include "media/random.h"
 
-#include "media/clock.h"
 #include "media/media.h"
-#include "media/pacing_costs.h"
+#include "media/time/clock.h"
+#include "media/time/pacing_costs.h"
 
 namespace media {
 

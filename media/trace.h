@@ -6,16 +6,12 @@
 #include <functional>
 #include <initializer_list>
 #include <string_view>
-#include <utility>
+
+#include "media/media.h"
 
 namespace media {
 
-using TraceField = std::pair<std::string_view, int>;
-
-// Reports event `type` with integer fields, for example
-// traceEvent("hit", {{"points", 30}}).
-void traceEvent(std::string_view type, std::initializer_list<TraceField> fields = {});
-
+// The game reports events through traceEvent (media.h); a sink receives them.
 using TraceSink = std::function<void(std::string_view type, std::initializer_list<TraceField> fields)>;
 void setTraceSink(TraceSink sink);
 

@@ -2,9 +2,7 @@
 // against a rising tone three times over, and the end of the program.
 #include <string_view>
 
-#include "media/console_echo.h"
 #include "media/media.h"
-#include "media/platform.h"
 #include "screens/screens.h"
 
 namespace screens {

@@ -7,7 +7,6 @@
 #include "game/high_score.h"
 #include "game/state.h"
 #include "media/media.h"
-#include "media/trace.h"
 #include "screens/artwork.h"
 #include "screens/key_waits.h"
 #include "screens/screens.h"

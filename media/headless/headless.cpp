@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "media/clock.h"
-#include "media/input.h"
+#include "media/input/input.h"
+#include "media/time/clock.h"
 
 namespace media::headless {
 

@@ -12,7 +12,7 @@
 
 #include "media/headless/key_script.h"
 #include "media/platform.h"
-#include "media/sound_queue.h"
+#include "media/sound/sound_queue.h"
 
 namespace media::headless {
 

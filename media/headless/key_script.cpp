@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "media/cp437.h"
+#include "media/text/cp437.h"
 
 namespace media::headless {
 

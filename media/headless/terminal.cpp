@@ -7,8 +7,8 @@
 #include <csignal>
 #include <string>
 
-#include "media/ansi_colours.h"
-#include "media/cp437.h"
+#include "media/text/ansi_colours.h"
+#include "media/text/cp437.h"
 
 namespace media::terminal {
 

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "media/sound_queue.h"
-#include "media/synth.h"
+#include "media/sound/sound_queue.h"
+#include "media/sound/synth.h"
 
 namespace media {
 

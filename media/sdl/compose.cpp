@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "media/text/glyphs.h"
+
 namespace media::sdl {
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "media/display.h"
+#include "media/screen/display.h"
 #include "media/sdl/layout.h"
 
 namespace media::sdl {

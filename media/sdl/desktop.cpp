@@ -1,6 +1,6 @@
 // The desktop: one window, the program on its own thread, and on the main
 // thread the window's events and the presentation at the display's refresh.
-#include "media/desktop.h"
+#include "media/sdl/desktop.h"
 
 #include <SDL.h>
 
@@ -11,9 +11,9 @@
 #include <memory>
 #include <thread>
 
-#include "media/display.h"
-#include "media/input.h"
+#include "media/input/input.h"
 #include "media/platform.h"
+#include "media/screen/display.h"
 #include "media/sdl/audio.h"
 #include "media/sdl/desktop_platform.h"
 #include "media/sdl/frame_schedule.h"

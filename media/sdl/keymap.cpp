@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "media/cp437.h"
+#include "media/text/cp437.h"
 
 namespace media::sdl {
 

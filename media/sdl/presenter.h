@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "media/display.h"
+#include "media/screen/display.h"
 #include "media/sdl/compose.h"
 #include "media/sdl/sdl_handles.h"
 

@@ -1,4 +1,5 @@
 #include "media/sdl/compose.h"
+#include "media/text/glyphs.h"
 
 #include <gtest/gtest.h>
 

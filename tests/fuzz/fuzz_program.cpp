@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "media/sound_queue.h"
+#include "media/sound/sound_queue.h"
 
 namespace fuzz {
 

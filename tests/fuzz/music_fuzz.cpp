@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "fuzz_program.h"
-#include "media/clock.h"
 #include "media/media.h"
 #include "media/platform.h"
-#include "media/sound_queue.h"
+#include "media/sound/sound_queue.h"
+#include "media/time/clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view music(reinterpret_cast<const char*>(data), size);

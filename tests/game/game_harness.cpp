@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "game/state.h"
-#include "media/input.h"
+#include "media/input/input.h"
 #include "media/media.h"
-#include "media/sound_queue.h"
+#include "media/sound/sound_queue.h"
 #include "media/trace.h"
 
 namespace gametest {

@@ -1,4 +1,4 @@
-#include "media/cp437.h"
+#include "media/text/cp437.h"
 
 #include <gtest/gtest.h>
 

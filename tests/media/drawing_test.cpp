@@ -6,9 +6,9 @@
 #include <set>
 #include <vector>
 
-#include "media/canvas.h"
 #include "media/media.h"
-#include "media/raster.h"
+#include "media/screen/canvas.h"
+#include "media/screen/raster.h"
 #include "test_program.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "media/display.h"
 #include "media/media.h"
+#include "media/screen/display.h"
 #include "test_program.h"
 
 namespace {

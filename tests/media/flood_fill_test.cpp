@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "media/canvas.h"
-#include "media/flood_fill.h"
 #include "media/media.h"
+#include "media/screen/canvas.h"
+#include "media/screen/flood_fill.h"
 #include "test_program.h"
 
 namespace {

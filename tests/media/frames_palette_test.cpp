@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "media/media.h"
-#include "media/palette.h"
+#include "media/screen/palette.h"
 #include "test_program.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "media/clock.h"
-#include "media/input.h"
-#include "media/key_buffer.h"
+#include "media/input/input.h"
+#include "media/input/key_buffer.h"
 #include "media/media.h"
 #include "media/random.h"
+#include "media/time/clock.h"
 #include "test_program.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/media.h"
+#include "media/text/glyphs.h"
 
 namespace mediatest {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "media/display.h"
 #include "media/platform.h"
+#include "media/screen/display.h"
 
 namespace mediatest {
 

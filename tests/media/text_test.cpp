@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "media/display.h"
 #include "media/media.h"
-#include "media/text.h"
+#include "media/screen/display.h"
+#include "media/text/glyphs.h"
+#include "media/text/text.h"
 #include "test_program.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "media/clock.h"
 #include "media/media.h"
-#include "media/sound_queue.h"
+#include "media/sound/sound_queue.h"
+#include "media/time/clock.h"
 
 namespace media::headless {
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <regex>
 
-#include "media/palette.h"
+#include "media/screen/palette.h"
 #include "tests/runner/process.h"
 
 namespace orsim {

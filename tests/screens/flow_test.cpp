@@ -10,6 +10,7 @@
 #include "game/state.h"
 #include "media/media.h"
 #include "media/platform.h"
+#include "media/text/glyphs.h"
 #include "screens/screens.h"
 #include "tests/screens/scenario.h"
 

@@ -1,4 +1,5 @@
 #include "tests/screens/golden.h"
+#include "media/text/glyphs.h"
 
 #include <png.h>
 

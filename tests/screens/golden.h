@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "media/display.h"
+#include "media/screen/display.h"
 
 namespace screens_test {
 

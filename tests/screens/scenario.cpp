@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "media/clock.h"
 #include "media/headless/headless.h"
 #include "media/media.h"
 #include "media/platform.h"
+#include "media/time/clock.h"
 #include "media/trace.h"
 
 namespace screens_test {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "game/state.h"
-#include "media/display.h"
 #include "media/headless/key_script.h"
-#include "media/sound_queue.h"
+#include "media/screen/display.h"
+#include "media/sound/sound_queue.h"
 
 namespace screens_test {
 

@@ -10,11 +10,11 @@
 #include <ctime>
 #include <thread>
 
-#include "media/clock.h"
 #include "media/media.h"
 #include "media/platform.h"
 #include "media/sdl/audio.h"
-#include "media/sound_queue.h"
+#include "media/sound/sound_queue.h"
+#include "media/time/clock.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "media/media.h"
-#include "media/music.h"
+#include "media/sound/music.h"
 #include "sound_harness.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "media/clock.h"
+#include "media/time/clock.h"
 
 namespace soundtest {
 

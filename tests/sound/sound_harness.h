@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "media/platform.h"
-#include "media/sound_queue.h"
+#include "media/sound/sound_queue.h"
 
 namespace soundtest {
 

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "media/synth.h"
+#include "media/sound/synth.h"
 
 namespace {
 

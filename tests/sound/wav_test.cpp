@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "media/wav.h"
+#include "media/sound/wav.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "media/display.h"
+#include "media/screen/display.h"
+#include "media/text/glyphs.h"
 #include "tests/runner/process.h"
 
 namespace {

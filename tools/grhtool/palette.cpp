@@ -1,6 +1,6 @@
 #include "palette.h"
 
-#include "media/palette.h"
+#include "media/screen/palette.h"
 
 namespace grh {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "media/sound_queue.h"
-#include "media/wav.h"
+#include "media/sound/sound_queue.h"
+#include "media/sound/wav.h"
 
 namespace orsim {
 

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "media/palette.h"
+#include "media/screen/palette.h"
+#include "media/text/glyphs.h"
 
 namespace orsim {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "game/state.h"
-#include "media/display.h"
 #include "media/media.h"
-#include "media/sound_queue.h"
+#include "media/screen/display.h"
+#include "media/sound/sound_queue.h"
 #include "media/trace.h"
 
 namespace orsim {

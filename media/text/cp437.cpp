@@ -1,0 +1,107 @@
+#include "media/text/cp437.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+
+namespace media {
+
+namespace {
+
+// One iconv conversion descriptor, opened and closed with the object.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (valid()) iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much of `in` as it can; returns false at the first byte
+    // sequence that is invalid or has no equivalent, leaving `in` there.
+    bool convert(std::string_view& in, std::string& out) {
+        char buffer[256];
+        for (;;) {
+            char* src = const_cast<char*>(in.data());
+            std::size_t srcLeft = in.size();
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t result = iconv(handle_, &src, &srcLeft, &dst, &dstLeft);
+            const int error = errno;
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
+            in.remove_prefix(in.size() - srcLeft);
+            if (result != static_cast<std::size_t>(-1)) return true;
+            if (error != E2BIG) return false;
+        }
+    }
+
+private:
+    iconv_t handle_;
+};
+
+}  // namespace
+
+std::string cp437ToUtf8(std::string_view text) {
+    Converter converter("UTF-8", "CP437");
+    std::string out;
+    if (!converter.valid()) return std::string(text);
+    while (!converter.convert(text, out) && !text.empty()) {
+        out += '?';
+        text.remove_prefix(1);
+    }
+    return out;
+}
+
+std::optional<char> utf8CharToCp437(std::string_view character) {
+    Converter converter("CP437", "UTF-8");
+    std::string out;
+    if (!converter.valid() || character.empty()) return std::nullopt;
+    if (!converter.convert(character, out) || out.size() != 1) return std::nullopt;
+    return out[0];
+}
+
+namespace {
+
+// The length of the UTF-8 sequence that `lead` starts, 1 for a lone byte.
+std::size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+}  // namespace
+
+std::string utf8ToCp437(std::string_view text) {
+    Converter converter("CP437", "UTF-8");
+    std::string out;
+    if (!converter.valid()) return std::string(text);
+    while (!converter.convert(text, out) && !text.empty()) {
+        // Skip one whole UTF-8 character when the bytes form one, else one byte.
+        const auto lead = static_cast<unsigned char>(text[0]);
+        std::size_t length = sequenceLength(lead);
+        if (length > text.size()) length = 1;
+        if (length == 1 && lead >= 0x80) {
+            out += text[0];  // a malformed byte: keep it
+        } else {
+            out += '?';
+        }
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
+std::string typedTextToCp437(std::string_view utf8) {
+    std::string out;
+    while (!utf8.empty()) {
+        std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(utf8[0])), utf8.size());
+        const auto byte = utf8CharToCp437(utf8.substr(0, length));
+        if (!byte) length = 1;  // malformed or missing: drop it and resynchronise
+        const auto code = static_cast<unsigned char>(byte.value_or('\0'));
+        if (byte && code >= 0x20 && code != 0x7F) out += *byte;
+        utf8.remove_prefix(length);
+    }
+    return out;
+}
+
+}  // namespace media
