@@ -145,7 +145,8 @@ private:
             persisted_ = presenter_.take(*snapshot_);
         }
         if (changed || dirty_) {
-            presenter_.present();
+            presenter_.draw();
+            presenter_.show();
             log_.presented(shownChanges_, start);
             dirty_ = false;
             lastPresent_ = Clock::now();

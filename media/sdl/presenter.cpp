@@ -49,7 +49,7 @@ bool Presenter::ensureTextures() {
     return true;
 }
 
-void Presenter::present() {
+Rect Presenter::draw() {
     SDL_Renderer* r = renderer_.get();
     Size output;
     SDL_GetRendererOutputSize(r, &output.width, &output.height);
@@ -81,7 +81,9 @@ void Presenter::present() {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     if (stretched != nullptr) SDL_RenderCopy(r, stretched, nullptr, &target);
-    SDL_RenderPresent(r);
+    return rect;
 }
+
+void Presenter::show() { SDL_RenderPresent(renderer_.get()); }
 
 }  // namespace media::sdl

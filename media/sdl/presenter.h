@@ -26,8 +26,13 @@ public:
     // pixels kept only for this frame (see composePicture).
     bool take(const DisplaySnapshot& snapshot);
 
-    // Draws the current picture to the window and presents it.
-    void present();
+    // Draws the current picture into the window's back buffer, between black
+    // bars; returns where the picture lies. Overlays of the window's own
+    // (pause, volume) are drawn after it with renderer(), then show().
+    Rect draw();
+    // Presents what was drawn.
+    void show();
+    SDL_Renderer* renderer() const { return renderer_.get(); }
 
     // The renderer lost its textures (device reset): make them again.
     void resetTextures();
