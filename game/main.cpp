@@ -1,4 +1,4 @@
 #include "game/game.h"
 #include "media/sdl/desktop.h"
 
-int main() { return media::runDesktop(&game::startUp); }
+int main(int argc, char** argv) { return media::runDesktop(&game::startUp, argc, argv); }

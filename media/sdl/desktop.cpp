@@ -15,6 +15,7 @@
 #include "media/platform.h"
 #include "media/screen/display.h"
 #include "media/sdl/audio.h"
+#include "media/sdl/command_line.h"
 #include "media/sdl/desktop_platform.h"
 #include "media/sdl/frame_schedule.h"
 #include "media/sdl/keymap.h"
@@ -225,7 +226,22 @@ private:
 
 }  // namespace
 
-int runDesktop(void (*program)()) {
+int runDesktop(void (*program)(), int argc, const char* const* argv) {
+    const sdl::CommandLine commandLine = sdl::parseCommandLine({argv + 1, static_cast<std::size_t>(argc - 1)});
+    switch (commandLine.outcome) {
+    case sdl::CommandLine::Outcome::Help:
+        std::fputs(sdl::usageText().c_str(), stdout);
+        return 0;
+    case sdl::CommandLine::Outcome::Version:
+        std::puts("oranger " ORANGER_VERSION);
+        return 0;
+    case sdl::CommandLine::Outcome::Error:
+        std::fprintf(stderr, "oranger: %s\n%s", commandLine.error.c_str(), sdl::usageText().c_str());
+        return 2;
+    case sdl::CommandLine::Outcome::Run:
+        break;
+    }
+
     sdl::SdlSession session(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!session.ok()) return failed("cannot start the display");
     if (onInvisibleDisplay()) {

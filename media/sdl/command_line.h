@@ -1,0 +1,33 @@
+// oranger's command line: what a run is asked to do, and the usage text.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+namespace media::sdl {
+
+// What the options ask of a run; unset fields leave the choice to the
+// remembered settings.
+struct DesktopOptions {
+    std::optional<bool> fullscreen;  // --fullscreen, --window
+    std::optional<int> scale;        // --scale N: the window is N times 320x240
+    bool mute = false;               // --mute
+    std::string recordPath;          // --record FILE
+    std::string replayPath;          // --replay FILE
+};
+
+struct CommandLine {
+    enum class Outcome { Run, Help, Version, Error };
+    Outcome outcome = Outcome::Run;
+    DesktopOptions options;
+    std::string error;  // for Outcome::Error: one line, without the program's name
+};
+
+// Reads the arguments after the program's name.
+CommandLine parseCommandLine(std::span<const char* const> args);
+
+// The --help text, one option a line.
+std::string usageText();
+
+}  // namespace media::sdl

@@ -1,0 +1,72 @@
+#include "media/sdl/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace media::sdl {
+namespace {
+
+using Outcome = CommandLine::Outcome;
+
+CommandLine parse(std::vector<const char*> args) { return parseCommandLine(args); }
+
+TEST(CommandLine, ReadsEachOption) {
+    EXPECT_EQ(parse({}).outcome, Outcome::Run);
+    EXPECT_EQ(parse({"--help"}).outcome, Outcome::Help);
+    EXPECT_EQ(parse({"--version"}).outcome, Outcome::Version);
+
+    const CommandLine all = parse({"--fullscreen", "--scale", "3", "--mute", "--record", "run.keys"});
+    ASSERT_EQ(all.outcome, Outcome::Run) << all.error;
+    EXPECT_EQ(all.options.fullscreen, true);
+    EXPECT_EQ(all.options.scale, 3);
+    EXPECT_TRUE(all.options.mute);
+    EXPECT_EQ(all.options.recordPath, "run.keys");
+
+    // The last of --fullscreen and --window wins; values may follow '='.
+    const CommandLine window = parse({"--fullscreen", "--window", "--scale=2", "--replay=a b.keys"});
+    ASSERT_EQ(window.outcome, Outcome::Run) << window.error;
+    EXPECT_EQ(window.options.fullscreen, false);
+    EXPECT_EQ(window.options.scale, 2);
+    EXPECT_EQ(window.options.replayPath, "a b.keys");
+    EXPECT_FALSE(window.options.mute);
+    EXPECT_FALSE(parse({}).options.fullscreen.has_value());
+}
+
+TEST(CommandLine, RejectsWhatItCannotRead) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* errorPart;
+    };
+    const std::vector<Case> cases = {
+        {{"--fast"}, "unknown option '--fast'"},
+        {{"-h"}, "unknown option '-h'"},
+        {{"game.keys"}, "unknown option 'game.keys'"},
+        {{"--scale"}, "--scale needs N"},
+        {{"--scale", "0"}, "from 1 to 16"},
+        {{"--scale", "17"}, "from 1 to 16"},
+        {{"--scale", "2x"}, "not '2x'"},
+        {{"--scale="}, "not ''"},
+        {{"--mute=1"}, "--mute takes no value"},
+        {{"--record"}, "--record needs FILE"},
+        {{"--record", "a", "--replay", "b"}, "cannot be used together"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse(c.args);
+        EXPECT_EQ(line.outcome, Outcome::Error) << c.errorPart;
+        EXPECT_NE(line.error.find(c.errorPart), std::string::npos) << line.error;
+        EXPECT_EQ(line.error.find('\n'), std::string::npos) << "one line: " << line.error;
+    }
+}
+
+TEST(CommandLine, UsageListsEveryOptionOnItsOwnLine) {
+    const std::string usage = usageText();
+    for (const char* option : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--mute",
+                               "--record FILE", "--replay FILE"}) {
+        EXPECT_NE(usage.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace media::sdl
