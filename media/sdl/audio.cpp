@@ -58,6 +58,10 @@ void AudioPlayer::fill(float* out, int count) {
         afterTick();
         return tick;
     });
+    const float gain = gain_.load(std::memory_order_relaxed);
+    if (gain != 1.0f) {
+        for (int i = 0; i < count; ++i) out[i] *= gain;
+    }
 }
 
 // Wakes the waits after every tick. Taking the lock orders the tick before
@@ -74,13 +78,23 @@ void AudioPlayer::runSilent() {
         if (stopped_) break;
         startRequested_ = false;
         // The first tick comes one tick after the start, then on that grid.
-        const Clock::time_point start = Clock::now();
-        for (std::uint64_t n = 1; !stopped_; ++n) {
+        Clock::time_point start = Clock::now();
+        for (std::uint64_t n = 1; !stopped_;) {
             lock.unlock();
             std::this_thread::sleep_until(start + n * TickDuration);
+            lock.lock();
+            if (paused_) {
+                // The grid moves on by the time the pause lasted.
+                const Clock::time_point pausedAt = Clock::now();
+                ticked_.wait(lock, [this] { return stopped_ || !paused_; });
+                start += Clock::now() - pausedAt;
+                continue;
+            }
+            lock.unlock();
             const bool active = soundPlayerTick().active;
             lock.lock();
             ticked_.notify_all();
+            ++n;
             if (!active) break;
         }
     }
@@ -113,6 +127,16 @@ void AudioPlayer::stop() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     if (silent_.joinable()) silent_.join();
+}
+
+void AudioPlayer::setPaused(bool paused) {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_ || paused_ == paused) return;
+        paused_ = paused;
+    }
+    ticked_.notify_all();
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 bool AudioPlayer::stopped() const {

@@ -19,6 +19,7 @@
 // thread (the audio callback or the silent ticker); it never calls game code.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -61,6 +62,14 @@ public:
     // True when a real audio device plays; false for the silent player.
     bool hasDevice() const { return device_ != 0; }
 
+    // Holds the player where it is: no more sound ticks, so the queue and
+    // every wait on it stand still and the speaker falls silent; on resume
+    // the rest of the sounding tone plays on. Called from the window thread.
+    void setPaused(bool paused);
+
+    // The output gain, 0 (silent) to 1 (full); sound timing is untouched.
+    void setGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
+
 private:
     static void audioCallback(void* self, std::uint8_t* stream, int bytes);
     void fill(float* out, int count);
@@ -75,6 +84,8 @@ private:
     std::condition_variable ticked_;
     bool stopped_ = false;
     bool startRequested_ = false;
+    bool paused_ = false;
+    std::atomic<float> gain_{1.0f};
     std::thread silent_;
 };
 

@@ -91,6 +91,16 @@ CommandLine parseCommandLine(std::span<const char* const> args) {
     return line;
 }
 
+Settings settingsForRun(Settings remembered, const DesktopOptions& options) {
+    if (options.fullscreen) remembered.fullscreen = *options.fullscreen;
+    if (options.scale) {
+        remembered.windowWidth = 320 * *options.scale;
+        remembered.windowHeight = 240 * *options.scale;
+    }
+    if (options.mute) remembered.mute = true;
+    return remembered;
+}
+
 std::string usageText() {
     std::string text = "Usage: oranger [OPTION]...\nPlay Orbit Ranger in a window.\n\n";
     for (const Option& option : Options) {

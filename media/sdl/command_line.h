@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "media/sdl/settings.h"
+
 namespace media::sdl {
 
 // What the options ask of a run; unset fields leave the choice to the
@@ -26,6 +28,9 @@ struct CommandLine {
 
 // Reads the arguments after the program's name.
 CommandLine parseCommandLine(std::span<const char* const> args);
+
+// The settings of a run: `remembered`, with what the options ask on top.
+Settings settingsForRun(Settings remembered, const DesktopOptions& options);
 
 // The --help text, one option a line.
 std::string usageText();

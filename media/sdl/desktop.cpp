@@ -23,6 +23,8 @@
 #include "media/sdl/present_log.h"
 #include "media/sdl/presenter.h"
 #include "media/sdl/sdl_handles.h"
+#include "media/sdl/settings.h"
+#include "media/sdl/window_controls.h"
 
 namespace media {
 
@@ -59,15 +61,21 @@ bool onInvisibleDisplay() {
     return invisible && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr;
 }
 
-sdl::WindowHandle openWindow() {
+sdl::WindowHandle openWindow(const sdl::Settings& settings) {
     SDL_DisplayMode desktop{};
     Size desktopSize{1280, 960};
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktopSize = {desktop.w, desktop.h};
     const int scale = sdl::initialWindowScale(desktopSize);
+    Size size{320 * scale, 240 * scale};
+    if (settings.windowWidth > 0 && settings.windowHeight > 0) {
+        size = {std::max(settings.windowWidth, 320), std::max(settings.windowHeight, 240)};
+    }
+    const Uint32 fullscreen = settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     sdl::WindowHandle window(SDL_CreateWindow("Orbit Ranger", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                              320 * scale, 240 * scale,
-                                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                              size.width, size.height,
+                                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullscreen));
     if (window) SDL_SetWindowMinimumSize(window.get(), 320, 240);
+    if (window && settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return window;
 }
 
@@ -80,10 +88,14 @@ double refreshPeriod(SDL_Window* window) {
     return 1.0 / DefaultRefreshHz;
 }
 
-void toggleFullscreen(SDL_Window* window) {
-    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+bool isFullscreen(SDL_Window* window) { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+// Returns whether the window is fullscreen now.
+bool toggleFullscreen(SDL_Window* window) {
+    const bool fullscreen = isFullscreen(window);
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    return !fullscreen;
 }
 
 // Waits for window events, at most until `deadline`.
@@ -101,17 +113,20 @@ void waitForEvents(Clock::time_point deadline) {
 class DesktopWindow {
 public:
     DesktopWindow(SDL_Window* window, sdl::Presenter& presenter, sdl::DesktopPlatform& platform,
-                  sdl::PresentLog& log, sdl::FrameSchedule schedule, Clock::time_point origin)
-        : window_(window), presenter_(presenter), platform_(platform), log_(log), schedule_(schedule),
-          origin_(origin), snapshot_(std::make_unique<DisplaySnapshot>()) {}
+                  sdl::WindowControls& controls, sdl::PresentLog& log, sdl::FrameSchedule schedule,
+                  Clock::time_point origin)
+        : window_(window), presenter_(presenter), platform_(platform), controls_(controls), log_(log),
+          schedule_(schedule), origin_(origin), snapshot_(std::make_unique<DisplaySnapshot>()) {}
 
     // Runs until the program has finished or the window was closed.
     void run(const ProgramThread& program) {
         while (!program.finished() && !platform_.closed()) {
             handleEvents();
             if (platform_.closed()) break;
+            controls_.padRepeats([this](std::string_view key) { typed(key); });
             const Clock::time_point now = Clock::now();
-            const Clock::time_point due = at(schedule_.next(), origin_);
+            const Clock::time_point due = std::min(at(schedule_.next(), origin_),
+                                                   controls_.nextPadRepeat().value_or(Clock::time_point::max()));
             if (now >= due) {
                 frame();
                 schedule_.done(seconds(Clock::now(), origin_));
@@ -140,13 +155,15 @@ private:
     void frame() {
         const Clock::time_point start = Clock::now();
         const bool changed = displayChanges() != shownChanges_ || persisted_;
+        if (controls_.overlay().changed(start)) dirty_ = true;
         if (changed) {
             takeSnapshot(*snapshot_);
             shownChanges_ = snapshot_->changes;
             persisted_ = presenter_.take(*snapshot_);
         }
         if (changed || dirty_) {
-            presenter_.draw();
+            const sdl::Rect picture = presenter_.draw();
+            controls_.overlay().draw(presenter_.renderer(), picture, start);
             presenter_.show();
             log_.presented(shownChanges_, start);
             dirty_ = false;
@@ -163,6 +180,7 @@ private:
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) platform_.close();
+                windowEvent(event.window);
                 if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
                     // Another display may refresh at another rate.
                     schedule_ = sdl::FrameSchedule(refreshPeriod(window_), seconds(Clock::now(), origin_));
@@ -182,6 +200,13 @@ private:
             case SDL_TEXTINPUT:
                 for (const std::string& key : sdl::textInputKeys(event.text.text)) typed(key);
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+            case SDL_CONTROLLERAXISMOTION:
+                controls_.padEvent(event, [this](std::string_view key) { typed(key); });
+                break;
             default:
                 break;
             }
@@ -193,8 +218,23 @@ private:
         const sdl::KeyAction action = sdl::keyDownAction(key.keysym.scancode, key.keysym.mod);
         switch (action.kind) {
         case sdl::KeyAction::Kind::ToggleFullscreen:
-            if (key.repeat == 0) toggleFullscreen(window_);
+            if (key.repeat == 0) controls_.fullscreenChanged(toggleFullscreen(window_));
             dirty_ = true;
+            break;
+        case sdl::KeyAction::Kind::TogglePause:
+            if (key.repeat == 0) controls_.togglePause();
+            break;
+        case sdl::KeyAction::Kind::VolumeUp:
+            controls_.changeVolume(1);
+            break;
+        case sdl::KeyAction::Kind::VolumeDown:
+            controls_.changeVolume(-1);
+            break;
+        case sdl::KeyAction::Kind::Mute:
+            if (key.repeat == 0) controls_.toggleMute();
+            break;
+        case sdl::KeyAction::Kind::Screenshot:
+            if (key.repeat == 0) controls_.screenshot(*snapshot_);
             break;
         case sdl::KeyAction::Kind::Key:
             typed(action.value);
@@ -204,7 +244,28 @@ private:
         }
     }
 
-    void typed(const std::string& key) {
+    // Focus and size: a window in the background pauses; a size taken
+    // outside fullscreen is remembered.
+    void windowEvent(const SDL_WindowEvent& event) {
+        switch (event.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            controls_.setUnfocused(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            controls_.setUnfocused(false);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!isFullscreen(window_)) controls_.windowResized(event.data1, event.data2);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Keys typed while paused are dropped: the player is away from the game.
+    void typed(std::string_view key) {
+        if (controls_.paused()) return;
         keyEffectUntil_ = Clock::now() + KeyEffectWait;
         pushKey(key);
         platform_.keyPressed();
@@ -213,6 +274,7 @@ private:
     SDL_Window* window_;
     sdl::Presenter& presenter_;
     sdl::DesktopPlatform& platform_;
+    sdl::WindowControls& controls_;
     sdl::PresentLog& log_;
     sdl::FrameSchedule schedule_;
     Clock::time_point origin_;
@@ -242,6 +304,10 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
         break;
     }
 
+    const std::string settingsPath = sdl::settingsPath();
+    const sdl::Settings remembered = sdl::loadSettings(settingsPath);
+    sdl::RunSettings settings(settingsPath, remembered, sdl::settingsForRun(remembered, commandLine.options));
+
     sdl::SdlSession session(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!session.ok()) return failed("cannot start the display");
     if (onInvisibleDisplay()) {
@@ -249,7 +315,9 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
         return 1;
     }
 
-    sdl::WindowHandle window = openWindow();
+    // Without pads the game is played from the keyboard as before.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    sdl::WindowHandle window = openWindow(settings.current());
     if (!window) return failed("cannot open the window");
     sdl::Presenter presenter(window.get());
     if (!presenter.ok()) return failed("cannot draw in the window");
@@ -262,9 +330,11 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period);
     AudioPlayer audio(origin);
     sdl::DesktopPlatform platform(audio, origin, period);
+    sdl::WindowControls controls(audio, platform, settings, origin);
     ProgramThread thread(platform, program);
-    DesktopWindow desktop(window.get(), presenter, platform, log, sdl::FrameSchedule(period, 0.0), origin);
+    DesktopWindow desktop(window.get(), presenter, platform, controls, log, sdl::FrameSchedule(period, 0.0), origin);
     desktop.run(thread);
+    controls.rememberWindowSize();
 
     if (platform.closed()) {
         // The window goes at once; the program ends at its next step.

@@ -22,23 +22,39 @@ void DesktopPlatform::endIfClosed() const {
     if (closed_) endProgram(0, "closed");
 }
 
+void DesktopPlatform::waitWhilePaused(std::unique_lock<std::mutex>& lock) {
+    wake_.wait(lock, [this] { return closed_ || !paused_; });
+}
+
 void DesktopPlatform::advanceTo(double now) {
     endIfClosed();
-    const Clock::time_point realNow = Clock::now();
-    const double sleep = pacer_.sleepFor(now, secondsSinceOrigin(realNow));
-    if (sleep > 0) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        waitWhilePaused(lock);
+        endIfClosed();
+        const Clock::time_point realNow = Clock::now();
+        const double sleep = pacer_.sleepFor(now, secondsSinceOrigin(realNow));
+        if (sleep <= 0) break;
         const auto until = realNow + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sleep));
-        std::unique_lock lock(mutex_);
-        wake_.wait_until(lock, until, [this] { return closed_.load(); });
+        // A pause during the sleep moves the reference: sleep again after it.
+        if (!wake_.wait_until(lock, until, [this] { return closed_ || paused_; })) break;
     }
+    lock.unlock();
     endIfClosed();
 }
 
-void DesktopPlatform::beforePoll(std::uint64_t) { endIfClosed(); }
+void DesktopPlatform::beforePoll(std::uint64_t) {
+    endIfClosed();
+    std::unique_lock lock(mutex_);
+    waitWhilePaused(lock);
+    endIfClosed();
+}
 
 double DesktopPlatform::waitForSound(double, const std::function<bool()>& done) {
     endIfClosed();
     audio_.waitForSound(done);
+    std::unique_lock lock(mutex_);
+    waitWhilePaused(lock);
     endIfClosed();
     return pacer_.virtualTimeAt(secondsSinceOrigin(Clock::now()));
 }
@@ -61,6 +77,24 @@ void DesktopPlatform::close() {
         closed_ = true;
     }
     audio_.stop();
+    wake_.notify_all();
+}
+
+void DesktopPlatform::setPaused(bool paused) {
+    {
+        std::lock_guard lock(mutex_);
+        if (paused_ == paused || closed_) return;
+        const Clock::time_point now = Clock::now();
+        if (paused) {
+            pausedAt_ = now;
+        } else {
+            pacer_.shift(std::chrono::duration<double>(now - pausedAt_).count());
+        }
+        paused_ = paused;
+        // The sound holds before the program can see the pause end, and goes
+        // on only once the reference has moved.
+        audio_.setPaused(paused);
+    }
     wake_.notify_all();
 }
 

@@ -38,15 +38,24 @@ public:
     bool closed() const { return closed_; }
     // A key went down; ends the wait under a fatal report.
     void keyPressed();
+    // Pause: the program stops at its next step or wait, the sound player
+    // holds, and on resume the pacing reference moves on by the time the
+    // pause lasted, so the program goes on exactly where it stood.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
 
 private:
     double secondsSinceOrigin(Clock::time_point t) const;
     void endIfClosed() const;
+    // Blocks while paused; returns with `lock` held.
+    void waitWhilePaused(std::unique_lock<std::mutex>& lock);
 
     AudioPlayer& audio_;
     const Clock::time_point origin_;
-    Pacer pacer_;
+    Pacer pacer_;  // under mutex_: the window thread moves it on resume
     std::atomic<bool> closed_{false};
+    std::atomic<bool> paused_{false};
+    Clock::time_point pausedAt_{};
     std::mutex mutex_;
     std::condition_variable wake_;
     std::uint64_t keyPresses_ = 0;

@@ -53,6 +53,29 @@ std::optional<unsigned char> lookUp(const std::array<KeyCode, N>& table, SDL_Sca
     return std::nullopt;
 }
 
+struct WindowKey {
+    SDL_Scancode scancode;
+    Uint16 modifiers;  // all of these must be held (0: none needed)
+    KeyAction::Kind kind;
+};
+
+// The window's own keys. The game never needs them: Pause, Print Screen and
+// the keyboard's volume keys have no key value, and the Ctrl combinations
+// stand in for the volume keys on keyboards without them.
+constexpr std::array<WindowKey, 11> WindowKeys = {{
+    {SDL_SCANCODE_F11, 0, KeyAction::Kind::ToggleFullscreen},
+    {SDL_SCANCODE_RETURN, KMOD_ALT, KeyAction::Kind::ToggleFullscreen},
+    {SDL_SCANCODE_KP_ENTER, KMOD_ALT, KeyAction::Kind::ToggleFullscreen},
+    {SDL_SCANCODE_PAUSE, 0, KeyAction::Kind::TogglePause},
+    {SDL_SCANCODE_PRINTSCREEN, 0, KeyAction::Kind::Screenshot},
+    {SDL_SCANCODE_VOLUMEUP, 0, KeyAction::Kind::VolumeUp},
+    {SDL_SCANCODE_VOLUMEDOWN, 0, KeyAction::Kind::VolumeDown},
+    {SDL_SCANCODE_MUTE, 0, KeyAction::Kind::Mute},
+    {SDL_SCANCODE_UP, KMOD_CTRL, KeyAction::Kind::VolumeUp},
+    {SDL_SCANCODE_DOWN, KMOD_CTRL, KeyAction::Kind::VolumeDown},
+    {SDL_SCANCODE_M, KMOD_CTRL, KeyAction::Kind::Mute},
+}};
+
 KeyAction key(std::string value) { return {KeyAction::Kind::Key, std::move(value)}; }
 
 KeyAction extendedKey(unsigned char scanCode) { return key(std::string{'\0', static_cast<char>(scanCode)}); }
@@ -60,9 +83,10 @@ KeyAction extendedKey(unsigned char scanCode) { return key(std::string{'\0', sta
 }  // namespace
 
 KeyAction keyDownAction(SDL_Scancode scancode, Uint16 modifiers) {
-    const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
-    if (scancode == SDL_SCANCODE_F11 || (enter && (modifiers & KMOD_ALT) != 0)) {
-        return {KeyAction::Kind::ToggleFullscreen, {}};
+    for (const WindowKey& entry : WindowKeys) {
+        if (entry.scancode == scancode && (entry.modifiers == 0 || (modifiers & entry.modifiers) != 0)) {
+            return {entry.kind, {}};
+        }
     }
     if (const auto code = lookUp(CharacterKeys, scancode)) return key(std::string(1, static_cast<char>(*code)));
     if (const auto code = lookUp(ExtendedKeys, scancode)) return extendedKey(*code);

@@ -1,5 +1,6 @@
 // What the desktop's keyboard events mean for the game: key values for the
-// keyboard buffer, or the window's own fullscreen toggle.
+// keyboard buffer, or the window's own actions (fullscreen, pause, volume,
+// screenshot), which never reach the game.
 #pragma once
 
 #include <SDL.h>
@@ -11,7 +12,7 @@
 namespace media::sdl {
 
 struct KeyAction {
-    enum class Kind { Nothing, Key, ToggleFullscreen };
+    enum class Kind { Nothing, Key, ToggleFullscreen, TogglePause, VolumeUp, VolumeDown, Mute, Screenshot };
     Kind kind = Kind::Nothing;
     std::string value;  // the key value for Kind::Key
 

@@ -20,6 +20,10 @@ public:
     // `virtualNow`; 0 when no sleep is due.
     double sleepFor(double virtualNow, double realNow);
 
+    // Moves the reference on by `seconds` of real time that did not count
+    // (a pause).
+    void shift(double seconds) { reference_ += seconds; }
+
     // The virtual time that corresponds to `realNow`.
     double virtualTimeAt(double realNow) const { return realNow - reference_; }
 

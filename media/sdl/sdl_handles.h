@@ -11,11 +11,13 @@ struct SdlDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    void operator()(SDL_GameController* c) const { SDL_GameControllerClose(c); }
 };
 
 using WindowHandle = std::unique_ptr<SDL_Window, SdlDeleter>;
 using RendererHandle = std::unique_ptr<SDL_Renderer, SdlDeleter>;
 using TextureHandle = std::unique_ptr<SDL_Texture, SdlDeleter>;
+using GameControllerHandle = std::unique_ptr<SDL_GameController, SdlDeleter>;
 
 // SDL_Init and SDL_Quit for one scope.
 class SdlSession {

@@ -60,6 +60,16 @@ TEST(KeyDown, GivesTheKeyValuesOfTheKeyboardBuffer) {
         {"Alt+Enter", SDL_SCANCODE_RETURN, KMOD_LALT, fullscreen},
         {"AltGr+Enter", SDL_SCANCODE_RETURN, KMOD_RALT, fullscreen},
         {"Alt+keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_LALT, fullscreen},
+        // The window's own keys never give a key value.
+        {"Pause", SDL_SCANCODE_PAUSE, KMOD_NONE, {Kind::TogglePause, {}}},
+        {"Print Screen", SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, {Kind::Screenshot, {}}},
+        {"volume up key", SDL_SCANCODE_VOLUMEUP, KMOD_NONE, {Kind::VolumeUp, {}}},
+        {"volume down key", SDL_SCANCODE_VOLUMEDOWN, KMOD_NONE, {Kind::VolumeDown, {}}},
+        {"mute key", SDL_SCANCODE_MUTE, KMOD_NONE, {Kind::Mute, {}}},
+        {"Ctrl+Up", SDL_SCANCODE_UP, KMOD_LCTRL, {Kind::VolumeUp, {}}},
+        {"Ctrl+Down", SDL_SCANCODE_DOWN, KMOD_RCTRL, {Kind::VolumeDown, {}}},
+        {"Ctrl+M", SDL_SCANCODE_M, KMOD_LCTRL, {Kind::Mute, {}}},
+        {"Ctrl+Left still steers", SDL_SCANCODE_LEFT, KMOD_LCTRL, key(ext(75))},
     };
     for (const KeyDownCase& c : cases) {
         const KeyAction got = keyDownAction(c.scancode, c.modifiers);

@@ -1,0 +1,92 @@
+// The window's own controls beside the game: pause (by hand, or while the
+// window has no focus), volume and mute, screenshots and the game pads,
+// with the settings they change remembered. None of them reaches the game.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "media/input/pad.h"
+#include "media/screen/display.h"
+#include "media/sdl/audio.h"
+#include "media/sdl/desktop_platform.h"
+#include "media/sdl/gamepads.h"
+#include "media/sdl/overlay.h"
+#include "media/sdl/settings.h"
+
+namespace media::sdl {
+
+class WindowControls {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `origin`: the real time from which the pads' repeat times count.
+    WindowControls(AudioPlayer& audio, DesktopPlatform& platform, RunSettings& settings, Clock::time_point origin);
+
+    // ---- Pause: either reason holds the program.
+    void togglePause();
+    void setUnfocused(bool unfocused);
+    bool paused() const { return byHand_ || unfocused_; }
+
+    // ---- Volume, in steps of one; mute on and off.
+    void changeVolume(int steps);
+    void toggleMute();
+
+    // ---- Remembered window state.
+    void fullscreenChanged(bool fullscreen);
+    // The window took this size (in window coordinates) outside fullscreen.
+    void windowResized(int width, int height);
+    // Writes a size taken since the last call (at the end of the run).
+    void rememberWindowSize();
+
+    // Saves `snapshot`'s picture as a screenshot and tells how that went.
+    void screenshot(const DisplaySnapshot& snapshot);
+
+    // ---- Pads: an event, or the repeats due now. Key values go to `type`.
+    template <typename Type>
+    void padEvent(const SDL_Event& event, Type type) {
+        std::vector<PadAction> actions;
+        pads_.handle(event, seconds(Clock::now()), actions);
+        for (const PadAction& action : actions) runPad(action, type);
+    }
+    template <typename Type>
+    void padRepeats(Type type) {
+        std::vector<PadAction> actions;
+        pads_.repeat(seconds(Clock::now()), actions);
+        for (const PadAction& action : actions) runPad(action, type);
+    }
+    // When the next pad repeat is due.
+    std::optional<Clock::time_point> nextPadRepeat() const;
+
+    Overlay& overlay() { return overlay_; }
+
+private:
+    template <typename Type>
+    void runPad(const PadAction& action, Type type) {
+        if (action.kind == PadAction::Kind::Key) {
+            type(action.key);
+        } else {
+            padWindowAction(action.kind);
+        }
+    }
+    void padWindowAction(PadAction::Kind kind);
+    void applyPause();
+    void applyVolume();
+    double seconds(Clock::time_point t) const { return std::chrono::duration<double>(t - origin_).count(); }
+
+    AudioPlayer& audio_;
+    DesktopPlatform& platform_;
+    RunSettings& settings_;
+    Clock::time_point origin_;
+    Gamepads pads_;
+    Overlay overlay_;
+    bool byHand_ = false;
+    bool unfocused_ = false;
+    std::optional<std::pair<int, int>> windowSize_;
+};
+
+// The output gain of a volume step: a square law, so the steps sound even.
+float volumeGain(int volume, bool mute);
+
+}  // namespace media::sdl
