@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
 #include <optional>
+#include <thread>
+#include <vector>
+
+#include "media/media.h"
+#include "media/sound/sound_queue.h"
+#include "media/time/clock.h"
 
 namespace media::sdl {
 namespace {
@@ -95,6 +102,85 @@ TEST_F(DesktopPlatformTest, FatalReportAlsoEndsWhenTheWindowCloses) {
     platform->close();
     ASSERT_EQ(report.wait_for(200ms), std::future_status::ready);
     EXPECT_FALSE(report.get().has_value());
+}
+
+// A program of polls and short tones; each poll's virtual time (from the
+// program's start) and real time are kept.
+struct Poll {
+    double virtualTime;
+    Clock::time_point real;
+};
+std::vector<Poll> polls;
+std::atomic<int> pollCount{0};
+
+void pollsBetweenTones() {
+    resetSound();
+    const double start = clock::now();
+    for (int i = 0; i < 24; ++i) {
+        pollKey();
+        polls.push_back({clock::now() - start, Clock::now()});
+        ++pollCount;
+        playTone(200 + 40 * i, 0.5f);  // 11 sound ticks, some 19 ms
+    }
+    platform().waitForSound(clock::now(), [] { return !soundActive(); });
+}
+
+// The player without a device ticks on the real-time grid itself, so two
+// runs differ by no more than the scheduling of threads.
+std::vector<Poll> runPolls(const std::function<void(DesktopPlatform&)>& meanwhile) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    polls.clear();
+    pollCount = 0;
+    // The virtual clock goes on from the run before: virtual time 0 lies
+    // that far back.
+    const Clock::time_point origin =
+        Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clock::now()));
+    AudioPlayer audio(origin);
+    DesktopPlatform platform(audio, origin, Frame);
+    ProgramThread program(platform, &pollsBetweenTones);
+    meanwhile(platform);
+    EXPECT_EQ(program.join().reason, "returned");
+    return polls;
+}
+
+TEST_F(DesktopPlatformTest, APausedRunPollsAtTheSameVirtualTimesAsAnUnpausedOne) {
+    platform.reset();  // one audio device at a time
+    audio.reset();
+    const std::vector<Poll> straight = runPolls([](DesktopPlatform&) {});
+    ASSERT_EQ(straight.size(), 24u);
+
+    const std::vector<Poll> paused = runPolls([](DesktopPlatform& p) {
+        std::this_thread::sleep_for(150ms);
+        p.setPaused(true);
+        std::this_thread::sleep_for(50ms);  // a step under way when the pause came ends
+        const int before = pollCount;
+        const double frozenAt = clock::now();
+        const bool sounding = soundActive();
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(pollCount, before) << "polls went on in the pause";
+        EXPECT_EQ(clock::now(), frozenAt) << "the virtual clock moved in the pause";
+        EXPECT_EQ(soundActive(), sounding) << "the tone must wait for the end of the pause";
+        p.setPaused(false);
+    });
+    ASSERT_EQ(paused.size(), straight.size());
+    for (std::size_t i = 0; i < paused.size(); ++i) {
+        // A sound wait ends at the real time the player got there, so the
+        // threads' scheduling shifts it a little; the pause must not count.
+        EXPECT_NEAR(paused[i].virtualTime, straight[i].virtualTime, 0.1) << "poll " << i;
+    }
+    const auto length = [](const std::vector<Poll>& run) {
+        return std::chrono::duration<double>(run.back().real - run.front().real).count();
+    };
+    EXPECT_NEAR(length(paused) - length(straight), 0.55, 0.1) << "the pause adds its own length, nothing more";
+}
+
+TEST_F(DesktopPlatformTest, ClosingWhilePausedEndsTheProgram) {
+    platform->setPaused(true);
+    auto program = onProgramThread([this] { platform->beforePoll(1); });
+    ASSERT_EQ(program.wait_for(100ms), std::future_status::timeout) << "a poll waits for the end of the pause";
+    platform->close();
+    ASSERT_EQ(program.wait_for(200ms), std::future_status::ready);
+    ASSERT_TRUE(program.get().has_value());
 }
 
 }  // namespace
