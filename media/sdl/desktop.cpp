@@ -17,6 +17,7 @@
 #include "media/sdl/audio.h"
 #include "media/sdl/command_line.h"
 #include "media/sdl/desktop_platform.h"
+#include "media/sdl/display_loss.h"
 #include "media/sdl/frame_schedule.h"
 #include "media/sdl/keymap.h"
 #include "media/sdl/layout.h"
@@ -24,6 +25,7 @@
 #include "media/sdl/presenter.h"
 #include "media/sdl/sdl_handles.h"
 #include "media/sdl/settings.h"
+#include "media/sdl/virtual_pad.h"
 #include "media/sdl/window_controls.h"
 
 namespace media {
@@ -125,8 +127,7 @@ public:
             if (platform_.closed()) break;
             controls_.padRepeats([this](std::string_view key) { typed(key); });
             const Clock::time_point now = Clock::now();
-            const Clock::time_point due = std::min(at(schedule_.next(), origin_),
-                                                   controls_.nextPadRepeat().value_or(Clock::time_point::max()));
+            const Clock::time_point due = controls_.wakeBy(at(schedule_.next(), origin_), now);
             if (now >= due) {
                 frame();
                 schedule_.done(seconds(Clock::now(), origin_));
@@ -172,6 +173,7 @@ private:
     }
 
     void handleEvents() {
+        SDL_GameControllerUpdate();  // pads are polled here, not inside SDL's waits
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
@@ -308,15 +310,20 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     const sdl::Settings remembered = sdl::loadSettings(settingsPath);
     sdl::RunSettings settings(settingsPath, remembered, sdl::settingsForRun(remembered, commandLine.options));
 
+    // SDL would look at the pads every millisecond of every wait; the window
+    // looks at them itself, as often as WindowControls::wakeBy says.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     sdl::SdlSession session(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!session.ok()) return failed("cannot start the display");
     if (onInvisibleDisplay()) {
         std::fputs("oranger: no display to open the window on\n", stderr);
         return 1;
     }
+    sdl::stopCleanlyWhenTheDisplayGoes();
 
     // Without pads the game is played from the keyboard as before.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    const auto virtualPad = sdl::VirtualPadScript::fromEnvironment();
     sdl::WindowHandle window = openWindow(settings.current());
     if (!window) return failed("cannot open the window");
     sdl::Presenter presenter(window.get());

@@ -78,6 +78,13 @@ bool Overlay::changed(Clock::time_point now) const {
     return drawnDirty_ || volumeShown_ != (now < volumeUntil_) || messageShown_ != (now < messageUntil_);
 }
 
+Overlay::Clock::time_point Overlay::nextChange() const {
+    Clock::time_point next = Clock::time_point::max();
+    if (volumeShown_) next = std::min(next, volumeUntil_);
+    if (messageShown_) next = std::min(next, messageUntil_);
+    return next;
+}
+
 void Overlay::draw(SDL_Renderer* renderer, Rect picture, Clock::time_point now) {
     drawnDirty_ = false;
     volumeShown_ = now < volumeUntil_;

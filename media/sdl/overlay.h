@@ -23,6 +23,8 @@ public:
     // True when the window must draw again for the overlay: something
     // appeared or went away since the last draw.
     bool changed(Clock::time_point now) const;
+    // When something shown now goes away; time_point::max() when nothing will.
+    Clock::time_point nextChange() const;
 
     // Draws over the picture at `picture` (call between the presenter's
     // draw and show).

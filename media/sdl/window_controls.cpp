@@ -9,6 +9,11 @@ namespace media::sdl {
 
 namespace {
 
+// How often the window looks at the pads: half a frame in play, a
+// few times a second in a pause.
+constexpr auto PadPoll = std::chrono::milliseconds(8);
+constexpr auto PausedWake = std::chrono::milliseconds(50);
+
 RepeatTiming repeatTiming(const Settings& settings) {
     return {settings.padRepeatDelayMs / 1000.0, settings.padRepeatIntervalMs / 1000.0};
 }
@@ -115,10 +120,13 @@ void WindowControls::padWindowAction(PadAction::Kind kind) {
     }
 }
 
-std::optional<WindowControls::Clock::time_point> WindowControls::nextPadRepeat() const {
-    const std::optional<double> next = pads_.nextRepeat();
-    if (!next) return std::nullopt;
-    return origin_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*next));
+WindowControls::Clock::time_point WindowControls::wakeBy(Clock::time_point due, Clock::time_point now) const {
+    if (paused() && !overlay_.changed(now)) due = std::min(overlay_.nextChange(), now + PausedWake);
+    if (pads_.connected() > 0) due = std::min(due, now + (paused() ? PausedWake : PadPoll));
+    if (const std::optional<double> repeat = pads_.nextRepeat()) {
+        due = std::min(due, origin_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*repeat)));
+    }
+    return due;
 }
 
 }  // namespace media::sdl

@@ -56,8 +56,11 @@ public:
         pads_.repeat(seconds(Clock::now()), actions);
         for (const PadAction& action : actions) runPad(action, type);
     }
-    // When the next pad repeat is due.
-    std::optional<Clock::time_point> nextPadRepeat() const;
+    // The latest time the window may wait for events until, given the next
+    // frame is `due`: sooner for a pad's repeat or to look at the pads;
+    // later while paused with nothing to show, so that a pause costs
+    // next to no CPU.
+    Clock::time_point wakeBy(Clock::time_point due, Clock::time_point now) const;
 
     Overlay& overlay() { return overlay_; }
 
