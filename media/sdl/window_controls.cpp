@@ -50,12 +50,9 @@ void WindowControls::applyPause() {
 
 void WindowControls::changeVolume(int steps) {
     const int volume = std::clamp(settings_.current().volume + steps, 0, MaxVolume);
+    settings_.change([&](Settings& s) { s.volume = volume; });
     // Turning the volume up also ends a mute.
-    const bool mute = settings_.current().mute && steps <= 0;
-    settings_.change([&](Settings& s) {
-        s.volume = volume;
-        s.mute = mute;
-    });
+    if (steps > 0 && settings_.current().mute) settings_.change([](Settings& s) { s.mute = false; });
     applyVolume();
 }
 

@@ -45,6 +45,7 @@ std::vector<std::string> GameWindow::environment() const {
 void GameWindow::start(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
                        const std::string& folder, const std::string& output) {
     std::vector<std::string> variables = environment();
+    variables.push_back("XDG_CONFIG_HOME=" + folder + "/.config");
     variables.insert(variables.end(), extra.begin(), extra.end());
     game_.emplace(argv, variables, folder, output);
 }
@@ -63,6 +64,11 @@ std::optional<int> GameWindow::xdotool(const std::vector<std::string>& arguments
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runCommand(argv, environment(), limit);
+}
+
+void GameWindow::loseDisplay() {
+    x_.reset();
+    display_.kill();
 }
 
 }  // namespace desktop_test

@@ -51,7 +51,8 @@ public:
     std::vector<std::string> environment() const;
 
     // Starts `argv` in `folder` with environment() and `extra` set; its
-    // output goes to `output`.
+    // output goes to `output`. Its settings live in `folder`/.config unless
+    // `extra` names another XDG_CONFIG_HOME.
     void start(const std::vector<std::string>& argv, const std::vector<std::string>& extra, const std::string& folder,
                const std::string& output);
 
@@ -63,6 +64,10 @@ public:
 
     // Runs xdotool with `arguments` on this display; its exit status.
     std::optional<int> xdotool(const std::vector<std::string>& arguments, std::chrono::milliseconds limit) const;
+
+    // The X server goes away under the game: the client lets go, then the
+    // server is killed.
+    void loseDisplay();
 
     X11Client& x() { return *x_; }
     Process& game() { return *game_; }

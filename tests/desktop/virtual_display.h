@@ -17,6 +17,8 @@ public:
     bool ready() const { return !name_.empty(); }
     // ":N", for DISPLAY.
     const std::string& name() const { return name_; }
+    // Kills the server at once, as a crash of the X server would end it.
+    void kill() { server_.reset(); }
 
 private:
     std::optional<Process> server_;

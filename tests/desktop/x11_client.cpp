@@ -88,6 +88,11 @@ void X11Client::resize(unsigned long window, int width, int height) {
     XFlush(display_);
 }
 
+void X11Client::focusNothing() {
+    XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+    XSync(display_, False);
+}
+
 void X11Client::requestClose(unsigned long window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

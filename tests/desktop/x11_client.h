@@ -36,6 +36,9 @@ public:
     std::optional<unsigned long> findWindow(const std::string& title);
     std::optional<Capture> capture(unsigned long window);
     void resize(unsigned long window, int width, int height);
+    // Takes the keyboard focus from every window, as switching to another
+    // program would.
+    void focusNothing();
     // Sends WM_DELETE_WINDOW, the window manager's close request.
     void requestClose(unsigned long window);
 
