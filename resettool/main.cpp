@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,9 +60,41 @@ void resetHighScore() {
     topwipe::screen::clear();
 }
 
+constexpr std::string_view Usage =
+    "Usage: topwipe [OPTION]\n"
+    "Asks whether to reset the high score of Orbit Ranger kept in orscore.hi\n"
+    "in the current folder, and on J writes it afresh with a high score of 0.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n";
+
+// The options, when there are any: the exit status after them, or nothing
+// to go on and ask.
+std::optional<int> answerOptions(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    bool help = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") {
+            help = true;
+        } else if (arg != "--version") {
+            std::fprintf(stderr, "topwipe: unknown option '%s'\n%.*s", argv[i], static_cast<int>(Usage.size()),
+                         Usage.data());
+            return 2;
+        }
+    }
+    if (help) {
+        std::fwrite(Usage.data(), 1, Usage.size(), stdout);
+    } else {
+        std::puts("topwipe " ORANGER_VERSION);
+    }
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const std::optional<int> status = answerOptions(argc, argv)) return *status;
     media::terminal::restoreOnSignals();
     media::terminal::TerminalPlatform platform;
     const media::ProgramEnd end = media::runProgram(platform, &resetHighScore);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/runner/process.h"
 
@@ -73,6 +74,43 @@ TEST(TopwipePipe, AnswersDecideWhetherTheFileIsWritten) {
                 EXPECT_FALSE(fs::exists(dir.path() / "orscore.hi")) << label;
             }
         }
+    }
+}
+
+TEST(TopwipePipe, OptionsAnswerWithoutAskingOrTouchingTheFile) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* outPart;  // in standard output ("" for none)
+        const char* errPart;  // in standard error ("" for none)
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: topwipe", ""},
+        {{"--version"}, 0, "topwipe " ORANGER_VERSION "\n", ""},
+        {{"--version", "--help"}, 0, "Usage: topwipe", ""},
+        {{"--wipe"}, 2, "", "topwipe: unknown option '--wipe'\nUsage: topwipe"},
+        {{"J"}, 2, "", "unknown option 'J'"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.path() / "orscore.hi", OldFile);
+        testing_support::ProcessOptions options;
+        options.directory = dir.path();
+        options.input = "J\n";
+        const auto result = runProcess(Topwipe, c.args, options);
+        const std::string label = c.args[0];
+        EXPECT_EQ(result.status, c.status) << label;
+        if (*c.outPart != '\0') {
+            EXPECT_NE(result.out.find(c.outPart), std::string::npos) << label << ": " << result.out;
+        } else {
+            EXPECT_EQ(result.out, "") << label;
+        }
+        if (*c.errPart != '\0') {
+            EXPECT_NE(result.err.find(c.errPart), std::string::npos) << label << ": " << result.err;
+        } else {
+            EXPECT_EQ(result.err, "") << label;
+        }
+        EXPECT_EQ(readFile(dir.path() / "orscore.hi"), OldFile) << label << ": the question was asked";
     }
 }
 
