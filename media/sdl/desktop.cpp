@@ -207,6 +207,7 @@ private:
             case SDL_CONTROLLERBUTTONDOWN:
             case SDL_CONTROLLERBUTTONUP:
             case SDL_CONTROLLERAXISMOTION:
+                if (event.type == SDL_CONTROLLERBUTTONDOWN) log_.keyArrived();
                 controls_.padEvent(event, [this](std::string_view key) { typed(key); });
                 break;
             default:

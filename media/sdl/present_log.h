@@ -6,7 +6,7 @@
 // clock), "renderer <name> vsync <0|1> refresh <Hz>" once at the start,
 // "present <microseconds> <display changes> <microseconds spent taking,
 // drawing and presenting the frame>" after each present, "key
-// <microseconds>" when a key event arrives. Microseconds count on the
+// <microseconds>" when a key or pad button event arrives. Microseconds count on the
 // monotonic clock from the start of the program.
 #pragma once
 

@@ -23,7 +23,7 @@ PUBLIC_HEADERS = {
     "text": {"glyphs.h", "cp437.h", "ansi_colours.h"},
     "sound": {"sound_queue.h", "synth.h", "wav.h"},
     "time": {"clock.h"},
-    "input": {"input.h", "pad.h"},
+    "input": {"input.h", "pad.h", "pad_repeat.h"},
     "files": set(),
 }
 
