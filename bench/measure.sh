@@ -12,7 +12,10 @@
 #    runs;
 #  - how soon the window takes events while the program is busy (play, the
 #    title tune): Shift presses, which the game never sees, from xdotool to
-#    the window's event loop.
+#    the window's event loop;
+#  - pad-to-screen beside key-to-screen: the same key wait left by a virtual
+#    pad's A button (ORANGER_VIRTUAL_PAD), from the press and from its
+#    arrival in the window.
 # Usage: bench/measure.sh [BUILD_DIR]   (default build/bench; takes ~3 minutes)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -127,3 +130,24 @@ for run in 1 2 3 4 5; do
   stop_game
 done
 echo "key-to-screen over 5 runs (ms): ${samples[*]}"
+
+# 4. The same key wait left by the pad's A button, in as many runs.
+pads=()
+for run in 1 2 3 4 5; do
+  dir=$work/pad$run
+  stage "$dir"
+  mkfifo "$dir/pad"
+  (cd "$dir" && ORANGER_PRESENT_LOG="$dir/present.log" ORANGER_VIRTUAL_PAD="$dir/pad" \
+     exec "$build/oranger" >"$dir/out.txt" 2>&1) &
+  game=$!
+  pids+=("$game")
+  xdotool search --sync --name '^Orbit Ranger$' >/dev/null
+  focus_game
+  echo plug >"$dir/pad"
+  xdotool key x space
+  sleep 7
+  focus_game
+  pads+=("$("$root/bench/pad_press.py" "$dir/pad" "$dir/present.log")")
+  stop_game
+done
+echo "pad-to-screen over 5 runs: ${pads[*]}"

@@ -25,9 +25,10 @@ VirtualPadScript::~VirtualPadScript() {
     unplug();
 }
 
-// Reads lines as they come; looks every 50 ms whether to stop.
+// Reads lines as they come; looks every 50 ms whether to stop. The pipe is
+// opened for writing too, so that it never reads as ended between writers.
 void VirtualPadScript::run() {
-    const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         std::fprintf(stderr, "oranger: cannot read the virtual pad's pipe %s\n", path_.c_str());
         return;
@@ -38,10 +39,7 @@ void VirtualPadScript::run() {
         if (poll(&ready, 1, 50) <= 0) continue;
         char buffer[256];
         const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) {
-            usleep(50000);  // no writer at the moment
-            continue;
-        }
+        if (n <= 0) continue;
         pending.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             perform(std::string_view(pending).substr(0, end));
