@@ -6,8 +6,8 @@
 // clock), "renderer <name> vsync <0|1> refresh <Hz>" once at the start,
 // "present <microseconds> <display changes> <microseconds spent taking,
 // drawing and presenting the frame>" after each present, "key
-// <microseconds>" when a key or pad button event arrives. Microseconds count on the
-// monotonic clock from the start of the program.
+// <microseconds>" when a key or pad button event arrives. Microseconds
+// count on the monotonic clock from the start of the program.
 #pragma once
 
 #include <chrono>
