@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -309,15 +310,28 @@ TEST_F(RealWindow, APadTakesTheGameFromTheTitleToTheFirstShot) {
 }
 
 TEST_F(RealWindow, LosingTheDisplayEndsTheGameWithOneLineAndAFailure) {
-    const fs::path run = stage(folder_ / "run");
-    ASSERT_NE(startGame(run), 0u);
-    std::this_thread::sleep_for(2s);  // in the intro, sound and all
-    desktop_->loseDisplay();
-    const std::optional<int> status = game().waitFor(5s);
-    ASSERT_TRUE(status.has_value()) << "still running 5 s after the display went";
-    EXPECT_EQ(*status, 1) << "neither a crash nor success";
-    const std::string output = readFile(folder_ / "oranger.out");
-    EXPECT_EQ(output, "oranger: the connection to the display was lost\n");
+    struct Way {
+        const char* name;
+        std::function<void(GameWindow&, unsigned long)> lose;
+    };
+    const Way ways[] = {
+        {"the X server ends", [](GameWindow& d, unsigned long) { d.loseDisplay(); }},
+        {"the window is killed from outside",
+         [](GameWindow& d, unsigned long w) { d.xdotool({"windowkill", std::to_string(w)}, 5s); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (!desktop_->displayReady() || !desktop_->connected()) desktop_.emplace();
+        const fs::path run = stage(folder_ / way.name);
+        const unsigned long window = startGame(run);
+        ASSERT_NE(window, 0u);
+        std::this_thread::sleep_for(2s);  // in the intro, sound and all
+        way.lose(*desktop_, window);
+        const std::optional<int> status = game().waitFor(5s);
+        ASSERT_TRUE(status.has_value()) << "still running 5 s later";
+        EXPECT_EQ(*status, 1) << "neither a crash nor success";
+        EXPECT_EQ(readFile(folder_ / "oranger.out"), "oranger: the connection to the display was lost\n");
+    }
 }
 
 TEST_F(RealWindow, RemembersWhatThePlayerChangedButNotTheCommandLine) {
