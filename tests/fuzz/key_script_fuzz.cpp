@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "media/headless/key_script.h"
+#include "media/input/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view script(reinterpret_cast<const char*>(data), size);
     try {
-        for (const auto& event : media::headless::parseKeyScript(script)) {
+        for (const auto& event : media::parseKeyScript(script)) {
             if (event.key.empty() || event.key.size() > 2) __builtin_trap();
         }
-    } catch (const media::headless::KeyScriptError&) {
+    } catch (const media::KeyScriptError&) {
     }
     return 0;
 }
