@@ -19,6 +19,7 @@ bool pushScriptedKey(std::string_view key);
 
 // While a recording replays, the player's keys must not reach the game.
 void ignorePlayerKeys(bool ignore);
+bool playerKeysIgnored();
 
 // Told of every key that enters the buffer, with the number of the first
 // pollKey that can see it (polls count from 1). Called on the pushing

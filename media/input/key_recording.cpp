@@ -173,6 +173,21 @@ struct KeyRecorder::Impl {
         if (!lines.empty()) file.write(lines);
     }
 
+    // Takes no more keys, adds `lastLine` and ends the flusher; false when
+    // that was done before.
+    bool stop(std::string_view lastLine) {
+        {
+            std::lock_guard lock(mutex);
+            if (finished) return false;
+            finished = true;
+            pending += lastLine;
+        }
+        setKeyObserver(nullptr);
+        wake.notify_all();
+        flusher.join();
+        return true;
+    }
+
     void flushEverySecond() {
         std::unique_lock lock(mutex);
         while (!finished) {
@@ -191,7 +206,7 @@ KeyRecorder::KeyRecorder(std::string path, std::string_view version, const std::
     impl_->flusher = std::thread([impl = impl_.get()] { impl->flushEverySecond(); });
 }
 
-KeyRecorder::~KeyRecorder() { finish("ended"); }
+KeyRecorder::~KeyRecorder() { impl_->stop({}); }
 
 std::string KeyRecorder::error() const {
     const std::error_code error = impl_->file.error();
@@ -200,15 +215,7 @@ std::string KeyRecorder::error() const {
 }
 
 bool KeyRecorder::finish(std::string_view reason) {
-    {
-        std::lock_guard lock(impl_->mutex);
-        if (impl_->finished) return !impl_->file.error();
-        impl_->finished = true;
-        impl_->pending += recordingEnd(keyPollsMade() - impl_->firstPoll, reason);
-    }
-    setKeyObserver(nullptr);
-    impl_->wake.notify_all();
-    impl_->flusher.join();
+    if (!impl_->stop(recordingEnd(keyPollsMade() - impl_->firstPoll, reason))) return !impl_->file.error();
     impl_->writePending();
     return impl_->file.commit();
 }

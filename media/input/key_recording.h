@@ -63,13 +63,17 @@ std::string recordingDate();
 
 // Writes the keys that enter the keyboard buffer into a recording as they
 // come, from its construction to finish(). Lines reach the system within a
-// second; the file takes its name (replacing any file there) at finish().
+// second in the file's temporary (its name with ".new"), which a crash
+// leaves behind; the file takes its name, replacing any file there, at
+// finish().
 class KeyRecorder {
 public:
     // Opens the recording and writes its header; error() tells whether it
     // could be created.
     KeyRecorder(std::string path, std::string_view version, const std::optional<std::string>& highScoreFile);
-    ~KeyRecorder();  // finish()es with reason "ended" when not done yet
+    // Without finish() the recording is dropped and a file of that name is
+    // left as it was.
+    ~KeyRecorder();
     KeyRecorder(const KeyRecorder&) = delete;
     KeyRecorder& operator=(const KeyRecorder&) = delete;
 

@@ -114,6 +114,7 @@ std::vector<KeyEvent> parseKeyScript(std::string_view script) {
             throw KeyScriptError(lineError(lineNumber, "expected \"poll N KEY\" or \"at SECONDS KEY\""));
         }
         KeyEvent event;
+        event.line = lineNumber;
         const std::string_view moment = words[1];
         if (words[0] == "poll") {
             event.trigger = KeyEvent::Trigger::Poll;

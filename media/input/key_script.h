@@ -23,6 +23,7 @@ struct KeyEvent {
     std::uint64_t poll = 0;  // for Trigger::Poll
     double time = 0.0;       // for Trigger::Time, virtual seconds
     std::string key;         // the key value as pollKey returns it
+    int line = 0;            // where the script holds it
 };
 
 // A script or key name that cannot be read; what() names the line and cause.

@@ -42,15 +42,17 @@ void KeyBuffer::setObserver(Observer observer) {
 namespace {
 
 KeyBuffer keyboard;
-std::atomic<bool> playerKeysIgnored{false};
+std::atomic<bool> ignoringPlayerKeys{false};
 
 }  // namespace
 
-bool pushKey(std::string_view key) { return !playerKeysIgnored && keyboard.push(key); }
+bool pushKey(std::string_view key) { return !ignoringPlayerKeys && keyboard.push(key); }
 
 bool pushScriptedKey(std::string_view key) { return keyboard.push(key); }
 
-void ignorePlayerKeys(bool ignore) { playerKeysIgnored = ignore; }
+void ignorePlayerKeys(bool ignore) { ignoringPlayerKeys = ignore; }
+
+bool playerKeysIgnored() { return ignoringPlayerKeys; }
 
 void setKeyObserver(KeyObserver observer) { keyboard.setObserver(std::move(observer)); }
 

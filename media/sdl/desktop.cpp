@@ -22,6 +22,7 @@
 #include "media/sdl/layout.h"
 #include "media/sdl/present_log.h"
 #include "media/sdl/presenter.h"
+#include "media/sdl/run_recording.h"
 #include "media/sdl/sdl_handles.h"
 
 namespace media {
@@ -205,6 +206,11 @@ private:
     }
 
     void typed(const std::string& key) {
+        // During a replay the player's keys stay out of the game; ESC ends it.
+        if (playerKeysIgnored() && key == "\x1B") {
+            platform_.close();
+            return;
+        }
         keyEffectUntil_ = Clock::now() + KeyEffectWait;
         pushKey(key);
         platform_.keyPressed();
@@ -242,6 +248,12 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
         break;
     }
 
+    sdl::RunRecording recording(commandLine.options);
+    if (!recording.error().empty()) {
+        std::fprintf(stderr, "oranger: %s\n", recording.error().c_str());
+        return 2;
+    }
+
     sdl::SdlSession session(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!session.ok()) return failed("cannot start the display");
     if (onInvisibleDisplay()) {
@@ -262,6 +274,7 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period);
     AudioPlayer audio(origin);
     sdl::DesktopPlatform platform(audio, origin, period);
+    if (recording.replaying()) platform.setBeforePoll([&recording](std::uint64_t n) { recording.beforePoll(n); });
     ProgramThread thread(platform, program);
     DesktopWindow desktop(window.get(), presenter, platform, log, sdl::FrameSchedule(period, 0.0), origin);
     desktop.run(thread);
@@ -272,11 +285,14 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
         const Clock::time_point deadline = Clock::now() + CloseGrace;
         while (!thread.finished() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (!thread.finished()) {
+            recording.finish(ProgramEnd{0, "closed"});
             std::fflush(nullptr);
             std::_Exit(0);
         }
     }
-    return thread.join().status;
+    const ProgramEnd end = thread.join();
+    recording.finish(end);
+    return end.status;
 }
 
 }  // namespace media

@@ -34,7 +34,10 @@ void DesktopPlatform::advanceTo(double now) {
     endIfClosed();
 }
 
-void DesktopPlatform::beforePoll(std::uint64_t) { endIfClosed(); }
+void DesktopPlatform::beforePoll(std::uint64_t n) {
+    endIfClosed();
+    if (beforePoll_) beforePoll_(n);
+}
 
 double DesktopPlatform::waitForSound(double, const std::function<bool()>& done) {
     endIfClosed();
