@@ -59,9 +59,30 @@ void resetHighScore() {
     topwipe::screen::clear();
 }
 
+constexpr std::string_view Usage =
+    "Usage: topwipe [OPTION]...\n"
+    "Reset the Orbit Ranger high score kept in orscore.hi in the current folder,\n"
+    "after asking on the terminal.\n"
+    "\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--help") {
+            std::fputs(Usage.data(), stdout);
+            return 0;
+        }
+        if (option == "--version") {
+            std::puts("topwipe " ORANGER_VERSION);
+            return 0;
+        }
+        std::fprintf(stderr, "topwipe: unknown option '%s'\n%s", argv[i], Usage.data());
+        return 2;
+    }
     media::terminal::restoreOnSignals();
     media::terminal::TerminalPlatform platform;
     const media::ProgramEnd end = media::runProgram(platform, &resetHighScore);

@@ -107,3 +107,29 @@ TEST(TopwipePipe, FailedWriteReportsAndKeepsThePreviousFile) {
 }
 
 }  // namespace
+
+TEST(TopwipeOptions, HelpAndVersionAnswerWithoutTouchingTheFile) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: topwipe [OPTION]...\n", ""},
+        {{"--version"}, 0, "topwipe " ORANGER_VERSION "\n", ""},
+        {{"--reset"}, 2, "", "topwipe: unknown option '--reset'\nUsage: topwipe [OPTION]...\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.path() / "orscore.hi", OldFile);
+        testing_support::ProcessOptions options;
+        options.directory = dir.path();
+        options.input = "J\n";
+        const auto result = runProcess(Topwipe, c.arguments, options);
+        EXPECT_EQ(result.status, c.status) << c.arguments[0];
+        EXPECT_TRUE(result.out.starts_with(c.out)) << result.out;
+        EXPECT_TRUE(result.err.starts_with(c.err)) << result.err;
+        EXPECT_EQ(readFile(dir.path() / "orscore.hi"), OldFile) << c.arguments[0];
+    }
+}
