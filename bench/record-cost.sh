@@ -152,3 +152,29 @@ PY
   fi
 done
 echo "seeded random headless games replayed to an identical end: $same of $games"
+
+# The recorder alone: the very same headless game (ten minutes of play with
+# 3000 keys) run with and without --record, CPU seconds of each of 5 runs.
+dir=$work/long
+stage "$dir"
+python3 - >"$work/long.keys" <<'PY'
+import random
+r = random.Random(1)
+print("at 3 space\nat 4.5 space")
+for _ in range(3000):
+    print(f"at {r.uniform(5, 600):.6f} {r.choice(['left', 'right', 'space'])}")
+print("at 602 esc\nat 604 space\nat 606 char:n")
+PY
+for mode in plain recorded; do
+  extra=()
+  [[ $mode == recorded ]] && extra=(--record "$work/long.rec")
+  cpu=()
+  for _ in 1 2 3 4 5; do
+    cp "$work/fresh.hi" "$dir/orscore.hi"
+    TIMEFORMAT=%3U+%3S
+    t=$( { time "$orsim" --data "$dir" --keys "$work/long.keys" "${extra[@]}" >/dev/null; } 2>&1 )
+    cpu+=("$(awk -v t="$t" 'BEGIN {split(t, p, "+"); printf "%.3f", p[1] + p[2]}')")
+  done
+  echo "the same headless game, $mode: ${cpu[*]} s of CPU"
+done
+echo "its recording: $(wc -c <"$work/long.rec") bytes, $(grep -c '^poll ' "$work/long.rec") keys"
