@@ -52,9 +52,10 @@ std::optional<std::string> contentsForLoad(std::string_view name) {
 bool keepSaveInMemory(std::string_view name, std::string_view contents) {
     std::lock_guard lock(overlaysMutex);
     const auto found = overlays.find(name);
-    if (found == overlays.end() || !found->second.savesStayInMemory) return false;
+    if (found == overlays.end()) return false;
+    // Later loads in the run see the save, wherever it goes.
     found->second.contents = std::string(contents);
-    return true;
+    return found->second.savesStayInMemory;
 }
 
 }  // namespace media

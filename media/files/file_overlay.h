@@ -10,9 +10,9 @@
 namespace media {
 
 // From now on, loads of `name` read `contents` instead of the file
-// (std::nullopt: as if there were no such file). With `savesStayInMemory`,
-// saves of `name` replace `contents` and leave the disk alone; otherwise
-// they write the file as usual.
+// (std::nullopt: as if there were no such file). Saves of `name` replace
+// `contents`; with `savesStayInMemory` they leave the disk alone, otherwise
+// they also write the file as usual.
 void overlayFile(std::string name, std::optional<std::string> contents, bool savesStayInMemory);
 
 // Loads and saves of every file go to the disk again.

@@ -16,8 +16,8 @@ inline constexpr std::size_t MaxMemoryImageBytes = 7 + 0xFFFF;
 // (itself nothing for a missing file).
 std::optional<std::optional<std::string>> overlaidContents(std::string_view name);
 
-// Takes a save of `name` into its overlay when saves stay in memory; false
-// when the save is for the disk.
+// Takes a save of `name` into its overlay, if it has one; false when the
+// save must still be written to the disk.
 bool keepSaveInMemory(std::string_view name, std::string_view contents);
 
 }  // namespace media

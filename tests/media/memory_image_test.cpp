@@ -178,11 +178,14 @@ TEST_F(MemoryImages, AnOverlayStandsInForTheFileOnTheDisk) {
     EXPECT_EQ(loaded(), Payload);
     EXPECT_EQ(media::contentsForLoad(name), std::optional<std::string>(asText(saved)));
 
-    // Saves to the disk: only loads come from memory.
+    // Saves to the disk as well: loads come from memory until a save, then
+    // see what it wrote.
+    write("orscore.hi", onDisk);
     media::overlayFile(name, asText(inMemory), false);
+    EXPECT_EQ(loaded(), Bytes(inMemory.begin() + 7, inMemory.end()));
     mediatest::run([&] { media::saveMemoryImage(name, Payload, 43368); });
     EXPECT_EQ(read("orscore.hi"), saved);
-    EXPECT_EQ(loaded(), Bytes(inMemory.begin() + 7, inMemory.end()));
+    EXPECT_EQ(loaded(), Payload);
 
     // A missing file stays missing, whatever the disk holds.
     media::overlayFile(name, std::nullopt, true);
