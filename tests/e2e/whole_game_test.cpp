@@ -383,6 +383,19 @@ protected:
         EXPECT_EQ(printed, "Orbit Ranger\n-Jonas Wendelbrock 1993") << "errors: " << readFile(folder_ / "oranger.err");
     }
 
+    // The different pictures of the graphics screen that the window shows
+    // over `limit`.
+    std::vector<Capture> graphicsScreens(Clock::duration limit) {
+        std::vector<Capture> seen;
+        for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+            std::optional<Capture> screen = windowScreen(GraphicsWidth, GraphicsHeight);
+            if (screen && (seen.empty() || differences(*screen, seen.back(), Region::Whole) != 0)) {
+                seen.push_back(std::move(*screen));
+            }
+        }
+        return seen;
+    }
+
     // The last picture of the text screen the window showed before the game
     // ended (within `limit`).
     std::optional<Capture> lastTextScreen(Clock::duration limit) {
@@ -401,13 +414,17 @@ protected:
         std::string highScoreFile;
         std::optional<Capture> picture;
     };
-    Replayed replayInRunner(const fs::path& recording, const std::string& startingHighScore) {
+    // `stop` ends the run before that poll instead of where the recording did.
+    Replayed replayInRunner(const fs::path& recording, const std::string& startingHighScore,
+                            const std::string& stop = {}) {
         const fs::path folder = stage(folder_ / "replayed");
         writeFile(folder / "orscore.hi", startingHighScore);
         const std::string png = (folder / "end.png").string();
-        const std::optional<int> status = desktop_test::runCommand(
-            {ORSIM_BIN, "--data", folder.string(), "--keys", recording.string(), "--dump-png", png}, {}, 60s,
-            (folder / "orsim.out").string());
+        std::vector<std::string> argv{ORSIM_BIN, "--data", folder.string(), "--keys", recording.string(),
+                                      "--dump-png", png};
+        if (!stop.empty()) argv.insert(argv.end(), {"--until-poll", stop});
+        const std::optional<int> status =
+            desktop_test::runCommand(argv, {}, 60s, (folder / "orsim.out").string());
         EXPECT_EQ(status, std::optional<int>(0));
         std::string out = readFile(folder / "orsim.out");
         const std::size_t summary = out.rfind("polls=");
@@ -524,7 +541,11 @@ TEST_F(WholeGame, ARecordingReplaysToTheSameEnd) {
     std::this_thread::sleep_for(1500ms);
     ASSERT_NO_FATAL_FAILURE(type({Right, Right, Space, Left, Space}, 1000));
     std::this_thread::sleep_for(1500ms);
-    ASSERT_NO_FATAL_FAILURE(type({Escape, Space, No}, 2000));
+    // The game-over screen, then the high-score screen with its prompt,
+    // which shows the score: watched until the answer.
+    ASSERT_NO_FATAL_FAILURE(type({Escape, Space}, 2000));
+    const std::vector<Capture> beforeTheAnswer = graphicsScreens(8s);
+    ASSERT_NO_FATAL_FAILURE(type({No}, 2002));
     const std::optional<Capture> played = lastTextScreen(20s);
     ASSERT_NO_FATAL_FAILURE(expectFarewellEnd());
 
@@ -549,12 +570,23 @@ TEST_F(WholeGame, ARecordingReplaysToTheSameEnd) {
     ASSERT_TRUE(played.has_value()) << "the farewell was not captured (" << lastRefusal_ << ")";
     EXPECT_EQ(differences(*played, *replayed.picture, Region::Whole), 0);
 
+    // The prompt, as the replay shows it before the recorded answer's poll.
+    const std::size_t answer = keys.rfind("\npoll ", end - 1);
+    ASSERT_NE(answer, std::string::npos);
+    const std::string answerPoll = keys.substr(answer + 6, keys.find(' ', answer + 6) - answer - 6);
+    const Replayed prompt = replayInRunner(recording, otherHighScore, answerPoll);
+    ASSERT_TRUE(prompt.picture.has_value()) << prompt.summary;
+    bool promptShown = false;
+    for (const Capture& screen : beforeTheAnswer) promptShown = promptShown || differences(screen, *prompt.picture, Region::Whole) == 0;
+    EXPECT_TRUE(promptShown) << "none of the " << beforeTheAnswer.size() << " screens before the answer was the replay's prompt";
+
     // The same recording in the window, in a folder with another high score.
     desktop_.reset();
     desktop_.emplace("1920x1200x24");
     ASSERT_TRUE(desktop_->displayReady());
     ASSERT_NO_FATAL_FAILURE(startGame({"--replay", recording.string()}, "replay"));
     writeFile(gameFolder_ / "orscore.hi", otherHighScore);
+    ASSERT_NO_FATAL_FAILURE(expectStage("the replay's prompt", RunnerShot{*prompt.picture, {}}, Region::Whole, 60s));
     ASSERT_NO_FATAL_FAILURE(
         expectStage("the replay's farewell", RunnerShot{*replayed.picture, {}}, Region::Whole, 60s));
     ASSERT_NO_FATAL_FAILURE(expectFarewellEnd());
