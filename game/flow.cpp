@@ -18,12 +18,26 @@ namespace game {
 
 namespace {
 
+// The loaded bytes go into the state even when a short file stops the
+// program inside the load: the stop unwinds through here after the bytes the
+// file held were stored.
+class StoreIntoState {
+public:
+    explicit StoreIntoState(const HighScorePayload& payload) : payload_(payload) {}
+    ~StoreIntoState() { decodeHighScorePayload(payload_, state); }
+    StoreIntoState(const StoreIntoState&) = delete;
+    StoreIntoState& operator=(const StoreIntoState&) = delete;
+
+private:
+    const HighScorePayload& payload_;
+};
+
 // Only highScore of the loaded words survives: the others are set afresh
 // before anything reads them. Bytes the file does not hold keep their values.
 void loadHighScore() {
     HighScorePayload payload = encodeHighScorePayload(state);
+    const StoreIntoState store(payload);
     media::loadMemoryImage(HighScoreFileName, payload);
-    decodeHighScorePayload(payload, state);
 }
 
 void fillStarField() {

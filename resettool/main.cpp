@@ -61,12 +61,12 @@ void resetHighScore() {
 }
 
 constexpr std::string_view Usage =
-    "Usage: topwipe [OPTION]\n"
-    "Asks whether to reset the high score of Orbit Ranger kept in orscore.hi\n"
-    "in the current folder, and on J writes it afresh with a high score of 0.\n"
+    "Usage: topwipe [OPTION]...\n"
+    "Reset the Orbit Ranger high score kept in orscore.hi in the current folder,\n"
+    "after asking on the terminal.\n"
     "\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n";
 
 // The options, when there are any: the exit status after them, or nothing
 // to go on and ask.

@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "media/files/atomic_file.h"
+#include "media/files/overlay_lookup.h"
 #include "media/media.h"
 #include "media/time/clock.h"
 #include "media/time/pacing_costs.h"
@@ -29,37 +30,40 @@ std::string systemMessage(int error) { return std::strerror(error); }
 
 void chargeFile(std::size_t bytes) { clock::charge(costs::Call + static_cast<double>(bytes) * costs::FileByte); }
 
+// The bytes of the file that a load can use, from its overlay or the disk.
+std::string readImageBytes(const std::string& name, const std::string& where) {
+    if (const auto overlaid = overlaidContents(name)) {
+        if (!*overlaid) fatalError("File not found", where);
+        return (*overlaid)->substr(0, MaxMemoryImageBytes);
+    }
+    errno = 0;
+    const File file(std::fopen(name.c_str(), "rb"));
+    if (!file) fatalError(errno == ENOENT ? "File not found" : systemMessage(errno), where);
+    std::string bytes(MaxMemoryImageBytes, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    if (std::ferror(file.get())) fatalError(systemMessage(errno), where);
+    return bytes;
+}
+
 }  // namespace
 
 void loadMemoryImage(std::string_view fileName, std::span<std::uint8_t> destination) {
     const std::string name(fileName);
     const std::string where = "loadMemoryImage(" + name + ")";
-    errno = 0;
-    const File file(std::fopen(name.c_str(), "rb"));
-    if (!file) fatalError(errno == ENOENT ? "File not found" : systemMessage(errno), where);
+    const std::string bytes = readImageBytes(name, where);
 
     // The marker, segment and offset are not checked: only the length counts.
-    std::array<std::uint8_t, HeaderBytes> header{};
-    const std::size_t headerRead = std::fread(header.data(), 1, header.size(), file.get());
-    if (std::ferror(file.get())) fatalError(systemMessage(errno), where);
-    if (headerRead < HeaderBytes) {
+    if (bytes.size() < HeaderBytes) {
         fatalError("Bad file mode", where + ": the file ends inside its " + std::to_string(HeaderBytes) + "-byte header");
     }
-    const std::size_t length = header[5] | header[6] << 8;
+    const auto byte = [&bytes](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const std::size_t length = byte(5) | byte(6) << 8;
 
-    // Store what fits in the destination; the rest is read and dropped. A
-    // file that ends early keeps the bytes it held stored.
-    const std::size_t stored = std::min(length, destination.size());
-    std::size_t held = std::fread(destination.data(), 1, stored, file.get());
-    std::array<std::uint8_t, 4096> dropped{};
-    std::size_t rest = held == stored ? length - stored : 0;
-    while (rest > 0) {
-        const std::size_t n = std::fread(dropped.data(), 1, std::min(rest, dropped.size()), file.get());
-        if (n == 0) break;
-        held += n;
-        rest -= n;
-    }
-    if (std::ferror(file.get())) fatalError(systemMessage(errno), where);
+    // Store what fits in the destination; the rest is dropped. A file that
+    // ends early keeps the bytes it held stored.
+    const std::size_t held = bytes.size() - HeaderBytes;
+    const std::size_t stored = std::min({length, held, destination.size()});
+    std::copy_n(bytes.begin() + HeaderBytes, stored, destination.begin());
     if (held < length) {
         fatalError("Bad file mode", where + ": the file holds " + std::to_string(held) + " of its " +
                                         std::to_string(length) + " data bytes");
@@ -72,33 +76,19 @@ void saveMemoryImage(std::string_view fileName, std::span<const std::uint8_t> da
     const std::string where = "saveMemoryImage(" + name + ")";
     if (data.size() > 0xFFFF) fatalError("Illegal function call", where + ": more data than a length word holds");
 
-    // The new file is written beside the old one and then renamed over it, so
-    // a failed save leaves the previous file whole.
-    const std::string temporary = name + ".new";
     const auto length = static_cast<std::uint16_t>(data.size());
     const std::array<std::uint8_t, HeaderBytes> header = {
         Marker, 0, 0,  // the segment word means nothing outside the writer's process
         static_cast<std::uint8_t>(offsetWord & 0xFF), static_cast<std::uint8_t>(offsetWord >> 8),
         static_cast<std::uint8_t>(length & 0xFF),     static_cast<std::uint8_t>(length >> 8)};
+    std::string image(header.begin(), header.end());
+    image.append(data.begin(), data.end());
 
-    auto fail = [&](int error) {
-        std::remove(temporary.c_str());
-        fatalError(error == 0 || error == ENOSPC ? "Disk full" : systemMessage(error), where);
-    };
-    errno = 0;
-    File file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) fail(errno);
-    if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size() ||
-        std::fwrite(data.data(), 1, data.size(), file.get()) != data.size() || std::fflush(file.get()) != 0) {
-        fail(errno);
-    }
-    if (std::fclose(file.release()) != 0) fail(errno);
-
-    std::error_code renamed;
-    std::filesystem::rename(temporary, name, renamed);
-    if (renamed) {
-        std::remove(temporary.c_str());
-        fatalError(renamed.message(), where);
+    // A failed save leaves the previous file whole (see AtomicFile).
+    if (!keepSaveInMemory(name, image)) {
+        if (const std::error_code error = writeFileAtomically(name, image)) {
+            fatalError(error.value() == ENOSPC ? "Disk full" : systemMessage(error.value()), where);
+        }
     }
     chargeFile(HeaderBytes + data.size());
 }

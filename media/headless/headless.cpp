@@ -9,15 +9,14 @@
 namespace media::headless {
 
 HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
-    : untilPoll_(options.untilPoll),
+    : pollKeys_(options.keys),
+      untilPoll_(options.untilPoll),
       untilTime_(options.untilTime),
       speaker_(std::move(options.speaker)),
       runawaySeconds_(options.runawaySeconds) {
     for (KeyEvent& event : options.keys) {
-        (event.trigger == KeyEvent::Trigger::Poll ? pollKeys_ : timeKeys_).push_back(std::move(event));
+        if (event.trigger == KeyEvent::Trigger::Time) timeKeys_.push_back(std::move(event));
     }
-    std::stable_sort(pollKeys_.begin(), pollKeys_.end(),
-                     [](const KeyEvent& a, const KeyEvent& b) { return a.poll < b.poll; });
     std::stable_sort(timeKeys_.begin(), timeKeys_.end(),
                      [](const KeyEvent& a, const KeyEvent& b) { return a.time < b.time; });
 }
@@ -31,10 +30,7 @@ void HeadlessPlatform::beforePoll(std::uint64_t) {
     if (untilPoll_ && n >= *untilPoll_) endProgram(0, "poll");
     // Keys timed at or before the present enter before the poll can miss them.
     deliverTimedKeys(std::max(time_, clock::now()));
-    while (nextPollKey_ < pollKeys_.size() && pollKeys_[nextPollKey_].poll <= n) {
-        if (pollKeys_[nextPollKey_].poll == n) pushKey(pollKeys_[nextPollKey_].key);
-        ++nextPollKey_;
-    }
+    pollKeys_.beforePoll(n);
     pollsMade_ = n;
 }
 
@@ -98,7 +94,7 @@ void HeadlessPlatform::runSoundTick() {
 
 void HeadlessPlatform::deliverTimedKeys(double now) {
     while (nextTimeKey_ < timeKeys_.size() && timeKeys_[nextTimeKey_].time <= now) {
-        pushKey(timeKeys_[nextTimeKey_].key);
+        pushScriptedKey(timeKeys_[nextTimeKey_].key);
         ++nextTimeKey_;
     }
 }

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "media/headless/key_script.h"
+#include "media/input/key_recording.h"
+#include "media/input/key_script.h"
 #include "media/platform.h"
 #include "media/sound/sound_queue.h"
 
@@ -54,9 +55,8 @@ private:
     void deliverTimedKeys(double now);
     void checkTimeStops(double now) const;
 
-    std::vector<KeyEvent> pollKeys_;  // sorted by poll, file order kept
+    ReplayKeys pollKeys_;
     std::vector<KeyEvent> timeKeys_;  // sorted by time, file order kept
-    std::size_t nextPollKey_ = 0;
     std::size_t nextTimeKey_ = 0;
     std::optional<std::uint64_t> untilPoll_;
     std::optional<double> untilTime_;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdint>
 
 #include "media/input/input.h"
@@ -14,28 +15,51 @@ bool KeyBuffer::push(std::string_view key) {
     std::lock_guard lock(mutex_);
     if (keys_.size() >= Capacity) return false;
     keys_.emplace_back(key);
+    // A key that enters now is first seen by the next poll.
+    if (observer_) observer_(polls_ + 1, key);
     return true;
 }
 
 std::string KeyBuffer::take() {
     std::lock_guard lock(mutex_);
+    ++polls_;
     if (keys_.empty()) return {};
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;
 }
 
+std::uint64_t KeyBuffer::polls() {
+    std::lock_guard lock(mutex_);
+    return polls_;
+}
+
+void KeyBuffer::setObserver(Observer observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 namespace {
 
 KeyBuffer keyboard;
-std::uint64_t polls = 0;  // pollKey calls so far in the run
+std::atomic<bool> ignoringPlayerKeys{false};
 
 }  // namespace
 
-bool pushKey(std::string_view key) { return keyboard.push(key); }
+bool pushKey(std::string_view key) { return !ignoringPlayerKeys && keyboard.push(key); }
+
+bool pushScriptedKey(std::string_view key) { return keyboard.push(key); }
+
+void ignorePlayerKeys(bool ignore) { ignoringPlayerKeys = ignore; }
+
+bool playerKeysIgnored() { return ignoringPlayerKeys; }
+
+void setKeyObserver(KeyObserver observer) { keyboard.setObserver(std::move(observer)); }
+
+std::uint64_t keyPollsMade() { return keyboard.polls(); }
 
 std::string pollKey() {
-    platform().beforePoll(++polls);
+    platform().beforePoll(keyboard.polls() + 1);
     std::string key = keyboard.take();
     clock::charge(costs::Call);
     return key;

@@ -23,6 +23,7 @@
 #include "media/sdl/layout.h"
 #include "media/sdl/present_log.h"
 #include "media/sdl/presenter.h"
+#include "media/sdl/run_recording.h"
 #include "media/sdl/sdl_handles.h"
 #include "media/sdl/settings.h"
 #include "media/sdl/virtual_pad.h"
@@ -268,6 +269,11 @@ private:
 
     // Keys typed while paused are dropped: the player is away from the game.
     void typed(std::string_view key) {
+        // During a replay the player's keys stay out of the game; ESC ends it.
+        if (playerKeysIgnored() && key == "\x1B") {
+            platform_.close();
+            return;
+        }
         if (controls_.paused()) return;
         keyEffectUntil_ = Clock::now() + KeyEffectWait;
         pushKey(key);
@@ -307,6 +313,12 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
         break;
     }
 
+    sdl::RunRecording recording(commandLine.options);
+    if (!recording.error().empty()) {
+        std::fprintf(stderr, "oranger: %s\n", recording.error().c_str());
+        return 2;
+    }
+
     const std::string settingsPath = sdl::settingsPath();
     const sdl::Settings remembered = sdl::loadSettings(settingsPath);
     sdl::RunSettings settings(settingsPath, remembered, sdl::settingsForRun(remembered, commandLine.options));
@@ -339,6 +351,7 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     AudioPlayer audio(origin);
     sdl::DesktopPlatform platform(audio, origin, period);
     sdl::WindowControls controls(audio, platform, settings, origin);
+    if (recording.replaying()) platform.setBeforePoll([&recording](std::uint64_t n) { recording.beforePoll(n); });
     ProgramThread thread(platform, program);
     DesktopWindow desktop(window.get(), presenter, platform, controls, log, sdl::FrameSchedule(period, 0.0), origin);
     desktop.run(thread);
@@ -350,11 +363,14 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
         const Clock::time_point deadline = Clock::now() + CloseGrace;
         while (!thread.finished() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (!thread.finished()) {
+            recording.finish(ProgramEnd{0, "closed"});
             std::fflush(nullptr);
             std::_Exit(0);
         }
     }
-    return thread.join().status;
+    const ProgramEnd end = thread.join();
+    recording.finish(end);
+    return end.status;
 }
 
 }  // namespace media

@@ -43,11 +43,14 @@ void DesktopPlatform::advanceTo(double now) {
     endIfClosed();
 }
 
-void DesktopPlatform::beforePoll(std::uint64_t) {
+void DesktopPlatform::beforePoll(std::uint64_t n) {
     endIfClosed();
-    std::unique_lock lock(mutex_);
-    waitWhilePaused(lock);
+    {
+        std::unique_lock lock(mutex_);
+        waitWhilePaused(lock);
+    }
     endIfClosed();
+    if (beforePoll_) beforePoll_(n);
 }
 
 double DesktopPlatform::waitForSound(double, const std::function<bool()>& done) {

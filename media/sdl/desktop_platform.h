@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "media/platform.h"
@@ -30,6 +31,10 @@ public:
     void soundStarted(double now) override;
     void soundStopped() override;
     void fatalShown(std::string_view message) override;
+
+    // Runs on the program thread just before each key poll (a replay feeds
+    // its keys there); set before the program starts.
+    void setBeforePoll(std::function<void(std::uint64_t n)> hook) { beforePoll_ = std::move(hook); }
 
     // ---- Window thread
     // The window was closed: sound stops and every wait is released; the
@@ -59,6 +64,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::uint64_t keyPresses_ = 0;
+    std::function<void(std::uint64_t n)> beforePoll_;
 };
 
 }  // namespace media::sdl

@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using desktop_test::Capture;
 using desktop_test::FreshHighScore;
 using desktop_test::readFile;
@@ -175,13 +176,15 @@ protected:
     // The game's standard output; its error output goes to oranger.err.
     fs::path outputFile() const { return folder_ / "oranger.out"; }
 
-    // Starts the game in a fresh game folder and waits for its window.
-    void startGame() {
-        gameFolder_ = stage(folder_ / "run");
+    // Starts the game with `options` in a fresh game folder and waits for
+    // its window.
+    void startGame(const std::vector<std::string>& options = {}, const std::string& folder = "run") {
+        gameFolder_ = stage(folder_ / folder);
         // The shell only parts the two outputs and then becomes the game.
         const std::string errors = (folder_ / "oranger.err").string();
-        desktop_->start({"sh", "-c", "exec \"$0\" 2>\"$1\"", ORANGER_BIN, errors}, {}, gameFolder_.string(),
-                        outputFile().string());
+        std::vector<std::string> argv{"sh", "-c", "exec \"$0\" \"$@\" 2>\"$ORANGER_ERRORS\"", ORANGER_BIN};
+        argv.insert(argv.end(), options.begin(), options.end());
+        desktop_->start(argv, {"ORANGER_ERRORS=" + errors}, gameFolder_.string(), outputFile().string());
         const std::optional<unsigned long> window = desktop_->waitForWindow(10s, 20ms);
         ASSERT_TRUE(window.has_value()) << "no window appeared";
         window_ = *window;
@@ -380,6 +383,55 @@ protected:
         EXPECT_EQ(printed, "Orbit Ranger\n-Jonas Wendelbrock 1993") << "errors: " << readFile(folder_ / "oranger.err");
     }
 
+    // The different pictures of the graphics screen that the window shows
+    // over `limit`.
+    std::vector<Capture> graphicsScreens(Clock::duration limit) {
+        std::vector<Capture> seen;
+        for (const auto deadline = Clock::now() + limit; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+            std::optional<Capture> screen = windowScreen(GraphicsWidth, GraphicsHeight);
+            if (screen && (seen.empty() || differences(*screen, seen.back(), Region::Whole) != 0)) {
+                seen.push_back(std::move(*screen));
+            }
+        }
+        return seen;
+    }
+
+    // The last picture of the text screen the window showed before the game
+    // ended (within `limit`).
+    std::optional<Capture> lastTextScreen(Clock::duration limit) {
+        std::optional<Capture> last;
+        for (const auto deadline = Clock::now() + limit; Clock::now() < deadline;) {
+            if (desktop_->game().waitFor(10ms)) break;
+            if (std::optional<Capture> screen = windowScreen(TextWidth, TextHeight)) last = std::move(screen);
+        }
+        return last;
+    }
+
+    // orsim's replay of `recording` in a folder of its own that starts with
+    // another high score than the recorded game did.
+    struct Replayed {
+        std::string summary;
+        std::string highScoreFile;
+        std::optional<Capture> picture;
+    };
+    // `stop` ends the run before that poll instead of where the recording did.
+    Replayed replayInRunner(const fs::path& recording, const std::string& startingHighScore,
+                            const std::string& stop = {}) {
+        const fs::path folder = stage(folder_ / "replayed");
+        writeFile(folder / "orscore.hi", startingHighScore);
+        const std::string png = (folder / "end.png").string();
+        std::vector<std::string> argv{ORSIM_BIN, "--data", folder.string(), "--keys", recording.string(),
+                                      "--dump-png", png};
+        if (!stop.empty()) argv.insert(argv.end(), {"--until-poll", stop});
+        const std::optional<int> status =
+            desktop_test::runCommand(argv, {}, 60s, (folder / "orsim.out").string());
+        EXPECT_EQ(status, std::optional<int>(0));
+        std::string out = readFile(folder / "orsim.out");
+        const std::size_t summary = out.rfind("polls=");
+        return {summary == std::string::npos ? out : out.substr(summary), readFile(folder / "orscore.hi"),
+                desktop_test::readPng(png)};
+    }
+
     fs::path folder_;
     fs::path gameFolder_;
     std::optional<Runner> runner_;
@@ -472,6 +524,73 @@ TEST_F(WholeGame, AnsweringJStartsAFreshFirstLevel) {
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(storedHighScore(readFile(runner_->folder() / "orscore.hi")), 10);
     EXPECT_EQ(storedHighScore(readFile(gameFolder_ / "orscore.hi")), 10);
+}
+
+// A game played with real keys while recording, then the recording replayed
+// by the runner and in the window: both come to the recorded end with the
+// same last screen and the same saved high score, and the window's replay
+// leaves its folder's high score alone.
+TEST_F(WholeGame, ARecordingReplaysToTheSameEnd) {
+    const fs::path recording = folder_ / "run.keys";
+    ASSERT_NO_FATAL_FAILURE(startGame({"--record", recording.string()}));
+    std::uint32_t starColour = 0;
+    ASSERT_NO_FATAL_FAILURE(playFromTheTitle(starColour));
+    // A shot timed to hit the first alien (a miss replays just as well),
+    // then moves and shots whenever they come, and out.
+    ASSERT_NO_FATAL_FAILURE(fireWhenAlienAt(89, starColour));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_NO_FATAL_FAILURE(type({Right, Right, Space, Left, Space}, 1000));
+    std::this_thread::sleep_for(1500ms);
+    // The game-over screen, then the high-score screen with its prompt,
+    // which shows the score: watched until the answer.
+    ASSERT_NO_FATAL_FAILURE(type({Escape, Space}, 2000));
+    const std::vector<Capture> beforeTheAnswer = graphicsScreens(8s);
+    ASSERT_NO_FATAL_FAILURE(type({No}, 2002));
+    const std::optional<Capture> played = lastTextScreen(20s);
+    ASSERT_NO_FATAL_FAILURE(expectFarewellEnd());
+
+    const std::string keys = readFile(recording);
+    ASSERT_TRUE(keys.starts_with("# Orbit Ranger recording\n# version ")) << keys;
+    const std::size_t end = keys.find("# end ");
+    ASSERT_NE(end, std::string::npos) << keys;
+    const std::string polls = keys.substr(end + 6, keys.find(' ', end + 6) - end - 6);
+    const std::string playedHighScore = readFile(gameFolder_ / "orscore.hi");
+
+    // Another high score in the runner's folder: the recording's header
+    // decides where the replay starts.
+    const std::string otherHighScore = "\xFD\x00\x00\x36\x00\x0A\x00\x99\x00\x01\x00\x00\x00\x00\x00\x00\x00"s;
+    const Replayed replayed = replayInRunner(recording, otherHighScore);
+    EXPECT_TRUE(replayed.summary.starts_with("polls=" + polls + " ")) << replayed.summary << "\n" << keys;
+    EXPECT_NE(replayed.summary.find(" highScore=" + std::to_string(storedHighScore(playedHighScore)) + " "),
+              std::string::npos)
+        << replayed.summary;
+    EXPECT_TRUE(replayed.summary.ends_with(" stop=farewell\n")) << replayed.summary;
+    EXPECT_EQ(replayed.highScoreFile, playedHighScore == FreshHighScore ? otherHighScore : playedHighScore);
+    ASSERT_TRUE(replayed.picture.has_value());
+    ASSERT_TRUE(played.has_value()) << "the farewell was not captured (" << lastRefusal_ << ")";
+    EXPECT_EQ(differences(*played, *replayed.picture, Region::Whole), 0);
+
+    // The prompt, as the replay shows it before the recorded answer's poll.
+    const std::size_t answer = keys.rfind("\npoll ", end - 1);
+    ASSERT_NE(answer, std::string::npos);
+    const std::string answerPoll = keys.substr(answer + 6, keys.find(' ', answer + 6) - answer - 6);
+    const Replayed prompt = replayInRunner(recording, otherHighScore, answerPoll);
+    ASSERT_TRUE(prompt.picture.has_value()) << prompt.summary;
+    bool promptShown = false;
+    for (const Capture& screen : beforeTheAnswer) promptShown = promptShown || differences(screen, *prompt.picture, Region::Whole) == 0;
+    EXPECT_TRUE(promptShown) << "none of the " << beforeTheAnswer.size() << " screens before the answer was the replay's prompt";
+
+    // The same recording in the window, in a folder with another high score.
+    desktop_.reset();
+    desktop_.emplace("1920x1200x24");
+    ASSERT_TRUE(desktop_->displayReady());
+    ASSERT_NO_FATAL_FAILURE(startGame({"--replay", recording.string()}, "replay"));
+    writeFile(gameFolder_ / "orscore.hi", otherHighScore);
+    ASSERT_NO_FATAL_FAILURE(expectStage("the replay's prompt", RunnerShot{*prompt.picture, {}}, Region::Whole, 60s));
+    ASSERT_NO_FATAL_FAILURE(
+        expectStage("the replay's farewell", RunnerShot{*replayed.picture, {}}, Region::Whole, 60s));
+    ASSERT_NO_FATAL_FAILURE(expectFarewellEnd());
+    EXPECT_EQ(readFile(gameFolder_ / "orscore.hi"), otherHighScore) << "the replay saved a high score";
 }
 
 }  // namespace

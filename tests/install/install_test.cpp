@@ -28,6 +28,9 @@ using desktop_test::GameBanks;
 using desktop_test::readFile;
 using desktop_test::writeFile;
 
+// The id shared by the desktop entry and the software-centre metadata.
+#define AppId "org.orbitranger.OrbitRanger"
+
 // The prefix the package is built for; the files land below DESTDIR.
 const fs::path Prefix = "/opt/orbit-ranger";
 // A high score of 4321 and some leftovers, as an earlier game saved it.
@@ -89,7 +92,7 @@ std::optional<Png> readRgba(const fs::path& path) {
 }
 
 TEST_F(Installed, ProgramsBanksLauncherDesktopEntryAndIconsAreInPlace) {
-    for (const char* program : {"oranger", "topwipe", "orbit-ranger"}) {
+    for (const char* program : {"oranger", "topwipe", "orbit-ranger", "orsim"}) {
         const fs::path p = root() / "bin" / program;
         EXPECT_TRUE(fs::is_regular_file(p)) << p;
         EXPECT_EQ(access(p.c_str(), X_OK), 0) << p << " is not executable";
@@ -101,11 +104,17 @@ TEST_F(Installed, ProgramsBanksLauncherDesktopEntryAndIconsAreInPlace) {
         EXPECT_EQ(readFile(p), readFile(fs::path(ORANGER_BANK_DIR) / bank)) << bank;
     }
 
-    const std::string entry = readFile(root() / "share/applications/orbit-ranger.desktop");
+    const std::string entry = readFile(root() / "share/applications/" AppId ".desktop");
     for (const char* line : {"[Desktop Entry]\n", "\nType=Application\n", "\nName=Orbit Ranger\n",
                              "\nExec=orbit-ranger\n", "\nIcon=orbit-ranger\n", "\nTerminal=false\n",
                              "\nCategories=Game;ArcadeGame;\n"}) {
         EXPECT_NE(entry.find(line), std::string::npos) << "the desktop entry lacks " << line;
+    }
+
+    for (const char* page : {"man6/oranger.6", "man6/orbit-ranger.6", "man6/topwipe.6", "man1/orsim.1"}) {
+        const fs::path installed = root() / "share/man" / page;
+        ASSERT_TRUE(fs::is_regular_file(installed)) << installed;
+        EXPECT_EQ(readFile(installed), readFile(fs::path(SOURCE_DIR) / "docs/man" / fs::path(page).filename())) << page;
     }
 
     const std::vector<int> sizes = iconSizes();
@@ -129,11 +138,53 @@ TEST_F(Installed, DesktopEntryPassesTheValidator) {
     if (!desktop_test::inPath("desktop-file-validate")) GTEST_SKIP() << "desktop-file-validate is not installed";
     const std::string log = (stage_ / "validate.log").string();
     EXPECT_EQ(desktop_test::runCommand({"desktop-file-validate",
-                                        (root() / "share/applications/orbit-ranger.desktop").string()},
+                                        (root() / "share/applications/" AppId ".desktop").string()},
                                        {}, 10s, log),
               0)
         << readFile(log);
     EXPECT_EQ(readFile(log), "");
+}
+
+TEST_F(Installed, MetadataPassesTheValidatorAndNamesTheInstalledEntryAndTheDocsPictures) {
+    const fs::path metainfo = root() / "share/metainfo/" AppId ".metainfo.xml";
+    const std::string text = readFile(metainfo);
+    EXPECT_NE(text.find("<id>" AppId "</id>"), std::string::npos);
+    EXPECT_NE(text.find("<launchable type=\"desktop-id\">" AppId ".desktop</launchable>"), std::string::npos);
+    for (const char* picture : {"docs/screenshot.png", "docs/contact-sheet.png"}) {
+        EXPECT_NE(text.find(std::string("/") + picture + "</image>"), std::string::npos) << picture;
+        EXPECT_TRUE(fs::is_regular_file(fs::path(SOURCE_DIR) / picture)) << picture;
+    }
+    if (!desktop_test::inPath("appstreamcli")) GTEST_SKIP() << "appstreamcli is not installed";
+    const std::string log = (stage_ / "appstream.log").string();
+    EXPECT_EQ(desktop_test::runCommand({"appstreamcli", "validate", "--no-net", metainfo.string()}, {}, 30s, log), 0)
+        << readFile(log);
+}
+
+TEST_F(Installed, LauncherPassesItsOptionsOnWithRecordingFilesFromWhereItStarted) {
+    const fs::path home = stage_ / "options-home";
+    const fs::path elsewhere = home / "elsewhere";
+    fs::create_directories(elsewhere);
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "oranger " ORANGER_VERSION "\n"},
+        {{"--replay", "none.keys"}, 2, "cannot read " + (elsewhere / "none.keys").string() + ":"},
+        {{"--replay=none.keys"}, 2, "cannot read " + (elsewhere / "none.keys").string() + ":"},
+        {{"--replay", "/nowhere/none.keys"}, 2, "cannot read /nowhere/none.keys:"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{"sh", "-c", "cd \"$0\" && exec \"$@\"", elsewhere.string(),
+                                      (root() / "bin/orbit-ranger").string()};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        const std::string log = (stage_ / "options.log").string();
+        EXPECT_EQ(desktop_test::runCommand(argv, {"HOME=" + home.string(), "XDG_DATA_HOME=", "DISPLAY="}, 10s, log),
+                  std::optional<int>(c.status))
+            << c.options[0];
+        EXPECT_NE(readFile(log).find(c.says), std::string::npos) << readFile(log);
+    }
 }
 
 TEST_F(Installed, LauncherRefusesToStartWithABankMissing) {

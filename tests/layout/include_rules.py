@@ -23,8 +23,8 @@ PUBLIC_HEADERS = {
     "text": {"glyphs.h", "cp437.h", "ansi_colours.h"},
     "sound": {"sound_queue.h", "synth.h", "wav.h"},
     "time": {"clock.h"},
-    "input": {"input.h", "pad.h", "pad_repeat.h"},
-    "files": set(),
+    "input": {"input.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h"},
+    "files": {"atomic_file.h", "file_overlay.h"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(media/[^"]+)"', re.MULTILINE)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "media/files/file_overlay.h"
 #include "media/media.h"
 #include "test_program.h"
 
@@ -24,7 +25,10 @@ protected:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override {
+        media::removeFileOverlays();
+        fs::remove_all(folder_);
+    }
 
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -150,6 +154,47 @@ TEST_F(MemoryImages, AFailedSaveLeavesThePreviousFileWhole) {
         EXPECT_EQ(end.reason, c.reason) << c.name;
         EXPECT_EQ(read("orscore.hi"), previous) << c.name;
     }
+}
+
+TEST_F(MemoryImages, AnOverlayStandsInForTheFileOnTheDisk) {
+    const Bytes onDisk = imageOf({0x10, 0, 1, 0, 2, 0, 3, 0, 4, 0});
+    const Bytes inMemory = imageOf({0x20, 0, 1, 0, 2, 0, 3, 0, 4, 0});
+    const auto asText = [](const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    Bytes saved = {0xFD, 0, 0, 0x68, 0xA9, 10, 0};  // as the save below writes it
+    saved.insert(saved.end(), Payload.begin(), Payload.end());
+    const std::string name = path("orscore.hi");
+    const auto loaded = [&] {
+        Bytes payload(10);
+        const auto end = mediatest::run([&] { media::loadMemoryImage(name, payload); });
+        return end.reason == "returned" ? payload : Bytes{};
+    };
+
+    // Saves kept in memory: the disk never changes, later loads see the save.
+    write("orscore.hi", onDisk);
+    media::overlayFile(name, asText(inMemory), true);
+    EXPECT_EQ(loaded(), Bytes(inMemory.begin() + 7, inMemory.end()));
+    mediatest::run([&] { media::saveMemoryImage(name, Payload, 43368); });
+    EXPECT_EQ(read("orscore.hi"), onDisk);
+    EXPECT_EQ(loaded(), Payload);
+    EXPECT_EQ(media::contentsForLoad(name), std::optional<std::string>(asText(saved)));
+
+    // Saves to the disk as well: loads come from memory until a save, then
+    // see what it wrote.
+    write("orscore.hi", onDisk);
+    media::overlayFile(name, asText(inMemory), false);
+    EXPECT_EQ(loaded(), Bytes(inMemory.begin() + 7, inMemory.end()));
+    mediatest::run([&] { media::saveMemoryImage(name, Payload, 43368); });
+    EXPECT_EQ(read("orscore.hi"), saved);
+    EXPECT_EQ(loaded(), Payload);
+
+    // A missing file stays missing, whatever the disk holds.
+    media::overlayFile(name, std::nullopt, true);
+    Bytes payload(10);
+    EXPECT_EQ(mediatest::run([&] { media::loadMemoryImage(name, payload); }).reason, "fatal: File not found");
+    EXPECT_EQ(media::contentsForLoad(name), std::nullopt);
+
+    media::removeFileOverlays();
+    EXPECT_EQ(loaded(), Bytes(Payload.begin(), Payload.end()));
 }
 
 }  // namespace

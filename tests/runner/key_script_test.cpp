@@ -1,10 +1,10 @@
-#include "media/headless/key_script.h"
+#include "media/input/key_script.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace media::headless {
+namespace media {
 namespace {
 
 using namespace std::string_literals;
@@ -79,4 +79,4 @@ TEST(KeyScript, ErrorsNameTheLine) {
 }
 
 }  // namespace
-}  // namespace media::headless
+}  // namespace media

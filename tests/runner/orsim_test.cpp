@@ -18,6 +18,8 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 using testing_support::writeGameData;
 
+using namespace std::string_literals;
+
 const std::string Orsim = ORSIM_PATH;
 
 std::string lastLine(const std::string& out) {
@@ -54,6 +56,8 @@ TEST(Orsim, HelpDocumentsTheContract) {
 TEST(Orsim, BadArgumentsEndWithStatus2AndAClearMessage) {
     TempDir dir;
     writeFile(dir.path() / "bad.keys", "poll 1 space\nat x enter\n");
+    writeFile(dir.path() / "old.keys", "# Orbit Ranger recording\n# version 0.9.0\npoll 3 space\n");
+    writeFile(dir.path() / "torn.keys", "# Orbit Ranger recording\n# version " ORANGER_VERSION "\n# orscore.hi fd0\n");
     struct Bad {
         std::vector<std::string> arguments;
         const char* says;
@@ -63,6 +67,10 @@ TEST(Orsim, BadArgumentsEndWithStatus2AndAClearMessage) {
         {{"--data", (dir.path() / "none").string()}, "cannot enter --data"},
         {{"--data", dir.path().string(), "--keys", (dir.path() / "none.keys").string()}, "cannot read key script"},
         {{"--data", dir.path().string(), "--keys", (dir.path() / "bad.keys").string()}, "line 2: at needs"},
+        {{"--data", dir.path().string(), "--keys", (dir.path() / "old.keys").string()},
+         "line 2: recorded by version 0.9.0, this is " ORANGER_VERSION},
+        {{"--data", dir.path().string(), "--keys", (dir.path() / "torn.keys").string()}, "line 3: orscore.hi needs"},
+        {{"--data", dir.path().string(), "--record", (dir.path() / "no" / "r.keys").string()}, "cannot write"},
         {{"--data", dir.path().string(), "--until-poll", "none"}, "--until-poll needs"},
         {{"--data", dir.path().string(), "--dump-png", (dir.path() / "no" / "s.png").string()}, "cannot write"},
         {{"--data", dir.path().string(), "--trace", (dir.path() / "no" / "t").string()}, "cannot write"},
@@ -160,3 +168,29 @@ TEST(Orsim, FatalStopIsReportedWithItsMessage) {
 }
 
 }  // namespace
+
+TEST(Orsim, AShortHighScoreFileStoresTheWordsItHoldsBeforeTheStop) {
+    // highScore 12345 and lives 7 in the first four data bytes.
+    const std::string header = "\xFD\0\0\x68\xA9\x0A\0"s;
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"4 of 10 data bytes", header + "\x39\x30\x07\x00"s, " highScore=12345 lives=7 "},
+        {"3 of 10 data bytes", header + "\x39\x30\x07"s, " highScore=12345 lives=7 "},
+        {"1 of 10 data bytes", header + "\x39"s, " highScore=57 lives=0 "},
+        {"a header cut short", header.substr(0, 6), " highScore=0 lives=0 "},
+    };
+    for (const Case& c : cases) {
+        TempDir data;
+        writeGameData(data.path(), 0);
+        writeFile(data.path() / "orscore.hi", c.file);
+        writeFile(data.path() / "k", "at 30 space\n");
+        const auto result = runProcess(Orsim, {"--data", data.path().string(), "--keys", (data.path() / "k").string()});
+        const std::string line = lastLine(result.out);
+        EXPECT_TRUE(line.ends_with(" stop=fatal: Bad file mode")) << c.name << ": " << line;
+        EXPECT_NE(line.find(c.summary), std::string::npos) << c.name << ": " << line;
+    }
+}

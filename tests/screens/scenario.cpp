@@ -194,7 +194,7 @@ void readOutcome(const fs::path& path, Outcome& o) {
         outcome.traceTimes.push_back(media::clock::now());
     });
     media::headless::HeadlessOptions options;
-    options.keys = media::headless::parseKeyScript(scenario.keyScript);
+    options.keys = media::parseKeyScript(scenario.keyScript);
     options.untilPoll = scenario.untilPoll;
     options.untilTime = scenario.untilTime;
     media::headless::HeadlessPlatform platform(std::move(options));

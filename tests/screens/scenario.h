@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/state.h"
-#include "media/headless/key_script.h"
+#include "media/input/key_script.h"
 #include "media/screen/display.h"
 #include "media/sound/sound_queue.h"
 

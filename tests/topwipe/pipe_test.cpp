@@ -2,7 +2,9 @@
 // the file it writes or leaves, and how it ends.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,10 +87,10 @@ TEST(TopwipePipe, OptionsAnswerWithoutAskingOrTouchingTheFile) {
         const char* errPart;  // in standard error ("" for none)
     };
     const Case cases[] = {
-        {{"--help"}, 0, "Usage: topwipe", ""},
+        {{"--help"}, 0, "Usage: topwipe [OPTION]...\n", ""},
         {{"--version"}, 0, "topwipe " ORANGER_VERSION "\n", ""},
         {{"--version", "--help"}, 0, "Usage: topwipe", ""},
-        {{"--wipe"}, 2, "", "topwipe: unknown option '--wipe'\nUsage: topwipe"},
+        {{"--wipe"}, 2, "", "topwipe: unknown option '--wipe'\nUsage: topwipe [OPTION]...\n"},
         {{"J"}, 2, "", "unknown option 'J'"},
     };
     for (const Case& c : cases) {
@@ -145,3 +147,51 @@ TEST(TopwipePipe, FailedWriteReportsAndKeepsThePreviousFile) {
 }
 
 }  // namespace
+
+// The full name of program `name` found in PATH, or "".
+std::string inPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        if (end > start && fs::is_regular_file(candidate)) return candidate.string();
+        start = end + 1;
+    }
+    return {};
+}
+
+// Watched through its system calls: the new file is forced to the disk
+// before it replaces the old one, and the folder after the rename, so a
+// power cut leaves one of the two whole.
+TEST(TopwipePipe, TheNewFileReachesTheDiskBeforeItReplacesTheOld) {
+    const std::string strace = inPath("strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed";
+    TempDir dir;
+    writeFile(dir.path() / "orscore.hi", OldFile);
+    testing_support::ProcessOptions options;
+    options.directory = dir.path();
+    options.input = "J\n";
+    const fs::path log = dir.path() / "calls.log";
+    const auto result = runProcess(strace, {"-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
+                                              "-o", log.string(), Topwipe},
+                                   options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(dir.path() / "orscore.hi"), ResetFile);
+
+    // The steps in order, each found after the one before.
+    const std::string calls = readFile(log);
+    const std::vector<std::regex> steps = {
+        std::regex(R"re(openat\(AT_FDCWD, "orscore\.hi\.new", O_WRONLY[^)]*\) = (\d+))re"),
+        std::regex(R"re(f(data)?sync\(\d+\) += 0)re"),
+        std::regex(R"re(rename(at2?)?\([^)]*"orscore\.hi\.new"[^)]*"orscore\.hi"[^)]*\) += 0)re"),
+        std::regex(R"re(openat\(AT_FDCWD, "\.", [^)]*O_DIRECTORY[^)]*\) = \d+)re"),
+        std::regex(R"re(f(data)?sync\(\d+\) += 0)re"),
+    };
+    auto from = calls.cbegin();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(from, calls.cend(), match, steps[i])) << "step " << i << " missing:\n" << calls;
+        from = match.suffix().first;
+    }
+}

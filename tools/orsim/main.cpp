@@ -18,7 +18,8 @@
 #include "game/game.h"
 #include "game/state.h"
 #include "media/headless/headless.h"
-#include "media/headless/key_script.h"
+#include "media/input/key_recording.h"
+#include "media/input/key_script.h"
 #include "media/platform.h"
 #include "media/screen/display.h"
 #include "media/sound/sound_queue.h"
@@ -82,16 +83,23 @@ int main(int argc, char** argv) {
     media::headless::HeadlessOptions run;
     run.untilPoll = options.untilPoll;
     run.untilTime = options.untilTime;
+    media::Recording recording;
     if (!options.keysFile.empty()) {
         try {
-            run.keys = media::headless::parseKeyScript(readWholeFile(options.keysFile));
-        } catch (const media::headless::KeyScriptError& error) {
+            recording = media::parseRecording(readWholeFile(options.keysFile));
+        } catch (const media::KeyScriptError& error) {
             usageFailure(options.keysFile + ": " + error.what());
         }
+        if (const auto mismatch = media::versionMismatch(recording, ORANGER_VERSION)) {
+            usageFailure(options.keysFile + ": " + *mismatch);
+        }
+        run.keys = recording.events;
+        // A recorded run that was cut off (its window closed) stops where it did.
+        if (!run.untilPoll && recording.endPolls) run.untilPoll = *recording.endPolls + 1;
     }
 
     for (std::string* path : {&options.dumpScreen, &options.dumpPng, &options.soundLog, &options.audio,
-                              &options.trace}) {
+                              &options.trace, &options.record}) {
         makeAbsolute(*path);
     }
     checkWritable(options.dumpScreen);
@@ -110,6 +118,13 @@ int main(int argc, char** argv) {
 
     if (chdir(options.dataDir.c_str()) != 0) {
         usageFailure("cannot enter --data \"" + options.dataDir + "\": " + std::strerror(errno));
+    }
+
+    media::startFromRecordedFiles(recording, false);
+    std::unique_ptr<media::KeyRecorder> recorder;
+    if (!options.record.empty()) {
+        recorder = media::startRecording(options.record, ORANGER_VERSION);
+        if (!recorder->error().empty()) usageFailure(recorder->error());
     }
 
     media::headless::HeadlessPlatform platform(std::move(run));
@@ -150,6 +165,7 @@ int main(int argc, char** argv) {
         if (!options.dumpPng.empty()) report(orsim::writePng(orsim::renderSnapshot(*snapshot), options.dumpPng), options.dumpPng);
     }
     if (audio) report(audio->finish(summary.seconds), options.audio);
+    if (recorder) report(recorder->finish(end.reason), options.record);
     if (soundLog) report(static_cast<bool>(soundLog->flush()), options.soundLog);
     if (trace) report(static_cast<bool>(trace->flush()), options.trace);
 

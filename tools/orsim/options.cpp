@@ -45,7 +45,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         const Text texts[] = {{"--data", &options.dataDir},         {"--keys", &options.keysFile},
                               {"--dump-screen", &options.dumpScreen}, {"--dump-png", &options.dumpPng},
                               {"--sound-log", &options.soundLog},     {"--audio", &options.audio},
-                              {"--trace", &options.trace}};
+                              {"--trace", &options.trace},           {"--record", &options.record}};
         bool known = name == "--until-poll" || name == "--until-time";
         for (const Text& text : texts) known = known || text.name == name;
         if (!known) throw UsageError("unknown argument \"" + name + "\"");
@@ -78,7 +78,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
 const char* usageText() {
     return R"(Usage: orsim --data DIR [--keys FILE] [--until-poll N] [--until-time SECONDS]
              [--dump-screen FILE] [--dump-png FILE] [--sound-log FILE]
-             [--audio FILE.wav] [--trace FILE]
+             [--audio FILE.wav] [--trace FILE] [--record FILE]
 
 Runs the game's own program code without window or audio device, in virtual
 time only, and prints one line when the run stops.
@@ -92,6 +92,11 @@ time only, and prints one line when the run stops.
                         at SECONDS KEY  KEY enters when the virtual clock
                                         reaches SECONDS
                       events for the same moment enter in file order.
+                      A recording made by oranger --record is such a
+                      script: the run starts from the orscore.hi its header
+                      holds (saves still go to DIR) and stops where the
+                      recorded run stopped; a recording of another version
+                      is refused.
                       KEY: left right up down (codes 0,75 0,77 0,72 0,80),
                            space esc enter (32, 27, 13),
                            char:X (the character X; a UTF-8 letter such as
@@ -113,6 +118,9 @@ time only, and prints one line when the run stops.
   --audio FILE.wav    the speaker output as a 48000 Hz mono WAV file
   --trace FILE        one JSON object per line for each notable event, with
                       the virtual time: {"time":S,"type":"T","field":N,...}
+  --record FILE       record the keys that enter the keyboard buffer, each
+                      at the poll before which it arrived, with the starting
+                      orscore.hi, as oranger --record does
   --help              this text
 
 At the end one line goes to standard output, after anything the program

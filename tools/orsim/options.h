@@ -19,6 +19,7 @@ struct Options {
     std::string soundLog;
     std::string audio;
     std::string trace;
+    std::string record;  // empty: no recording
     bool help = false;
 };
 

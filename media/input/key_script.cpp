@@ -1,4 +1,4 @@
-#include "media/headless/key_script.h"
+#include "media/input/key_script.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include "media/text/cp437.h"
 
-namespace media::headless {
+namespace media {
 
 namespace {
 
@@ -44,7 +44,7 @@ std::vector<std::string_view> splitWords(std::string_view line) {
 }
 
 std::string lineError(int line, const std::string& message) {
-    return "key script line " + std::to_string(line) + ": " + message;
+    return "line " + std::to_string(line) + ": " + message;
 }
 
 }  // namespace
@@ -77,6 +77,27 @@ std::string keyValue(std::string_view name) {
                          "\" (left, right, up, down, space, esc, enter, char:X, code:A, code:A,B)");
 }
 
+std::string keyName(std::string_view value) {
+    for (const NamedKey& key : NamedKeys) {
+        if (key.value == value) return std::string(key.name);
+    }
+    if (value.size() == 1) {
+        const auto byte = static_cast<unsigned char>(value[0]);
+        // Printable characters by themselves, so that a recording reads
+        // well; control codes and anything that would not read back the
+        // same by number.
+        const std::string character = cp437ToUtf8(value);
+        if (byte > ' ' && byte != 0x7F && utf8CharToCp437(character) == value[0]) return "char:" + character;
+        return "code:" + std::to_string(byte);
+    }
+    std::string name = "code:";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (i > 0) name += ',';
+        name += std::to_string(static_cast<unsigned char>(value[i]));
+    }
+    return name;
+}
+
 std::vector<KeyEvent> parseKeyScript(std::string_view script) {
     std::vector<KeyEvent> events;
     int lineNumber = 0;
@@ -93,6 +114,7 @@ std::vector<KeyEvent> parseKeyScript(std::string_view script) {
             throw KeyScriptError(lineError(lineNumber, "expected \"poll N KEY\" or \"at SECONDS KEY\""));
         }
         KeyEvent event;
+        event.line = lineNumber;
         const std::string_view moment = words[1];
         if (words[0] == "poll") {
             event.trigger = KeyEvent::Trigger::Poll;
@@ -123,4 +145,4 @@ std::vector<KeyEvent> parseKeyScript(std::string_view script) {
     return events;
 }
 
-}  // namespace media::headless
+}  // namespace media

@@ -1,4 +1,5 @@
-// The runner's key script: which keys enter the keyboard buffer, and when.
+// Key scripts: which keys enter the keyboard buffer, and when. The runner
+// plays them, and recordings of played games are written in this form.
 //
 //   poll N KEY      KEY enters just before the N-th pollKey of the run (N >= 1)
 //   at SECONDS KEY  KEY enters when the virtual clock reaches SECONDS
@@ -14,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace media::headless {
+namespace media {
 
 struct KeyEvent {
     enum class Trigger : std::uint8_t { Poll, Time };
@@ -22,6 +23,7 @@ struct KeyEvent {
     std::uint64_t poll = 0;  // for Trigger::Poll
     double time = 0.0;       // for Trigger::Time, virtual seconds
     std::string key;         // the key value as pollKey returns it
+    int line = 0;            // where the script holds it
 };
 
 // A script or key name that cannot be read; what() names the line and cause.
@@ -33,7 +35,11 @@ public:
 // The key value of one KEY word; throws KeyScriptError for an unknown name.
 std::string keyValue(std::string_view name);
 
+// The KEY word of a key value of one or two characters: the inverse of
+// keyValue, with a name where the key has one.
+std::string keyName(std::string_view value);
+
 // All events of a script in file order; throws KeyScriptError.
 std::vector<KeyEvent> parseKeyScript(std::string_view script);
 
-}  // namespace media::headless
+}  // namespace media

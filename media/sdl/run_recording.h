@@ -1,0 +1,42 @@
+// What --record FILE and --replay FILE ask of a run: the keys written into a
+// recording as they enter the keyboard buffer, or a recording's keys fed to
+// the buffer at their polls while the player's keys stay out of the game.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "media/input/key_recording.h"
+#include "media/platform.h"
+#include "media/sdl/command_line.h"
+
+namespace media::sdl {
+
+class RunRecording {
+public:
+    // Opens the recording or reads the replay before the run begins (and
+    // before any window opens); error() says what is wrong with it.
+    explicit RunRecording(const DesktopOptions& options);
+
+    // One line without the program's name, or empty.
+    const std::string& error() const { return error_; }
+    bool replaying() const { return replay_.has_value(); }
+
+    // Just before the n-th key poll, on the program thread: a replay's keys
+    // for that poll enter the buffer, and past the poll where the recorded
+    // run stopped the replay ends.
+    void beforePoll(std::uint64_t n);
+
+    // The run has ended: a recording gets its end line and its name.
+    void finish(const ProgramEnd& end);
+
+private:
+    std::string error_;
+    std::unique_ptr<KeyRecorder> recorder_;
+    std::optional<ReplayKeys> replay_;
+    std::optional<std::uint64_t> replayEnd_;  // the last poll the recorded run made
+};
+
+}  // namespace media::sdl
