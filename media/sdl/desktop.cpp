@@ -112,6 +112,7 @@ public:
             const Clock::time_point now = Clock::now();
             const Clock::time_point due = at(schedule_.next(), origin_);
             if (now >= due) {
+                log_.due(due, displayChanges());
                 frame();
                 schedule_.done(seconds(Clock::now(), origin_));
             } else if (awaitingKeyEffect(now)) {
@@ -137,7 +138,7 @@ private:
     }
 
     void frame() {
-        const Clock::time_point start = Clock::now();
+        sdl::PresentLog::FrameTimes times{Clock::now(), {}, {}};
         const bool changed = displayChanges() != shownChanges_ || persisted_;
         if (changed) {
             takeSnapshot(*snapshot_);
@@ -145,9 +146,11 @@ private:
             persisted_ = presenter_.take(*snapshot_);
         }
         if (changed || dirty_) {
+            times.taken = Clock::now();
             presenter_.draw();
+            times.drawn = Clock::now();
             presenter_.show();
-            log_.presented(shownChanges_, start);
+            log_.presented(shownChanges_, times);
             dirty_ = false;
             lastPresent_ = Clock::now();
         }
@@ -243,7 +246,8 @@ int runDesktop(void (*program)()) {
 
     const Clock::time_point origin = Clock::now();
     sdl::PresentLog log(origin);
-    log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period);
+    log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period,
+                presenter.prescaleWay() == sdl::PrescaleWay::OnCpu, presenter.device());
     AudioPlayer audio(origin);
     sdl::DesktopPlatform platform(audio, origin, period);
     ProgramThread thread(platform, program);
