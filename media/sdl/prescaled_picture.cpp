@@ -19,9 +19,14 @@ std::string lowered(std::string text) {
     return text;
 }
 
-RowRange joined(RowRange a, int row) {
-    if (a.empty()) return {row, row + 1};
-    return {std::min(a.first, row), std::max(a.end, row + 1)};
+// Changed rows closer than this are uploaded together.
+constexpr int UploadGap = 8;
+
+// The picture is opaque: drawing it replaces what is below instead of
+// blending with it, which spares a software rasteriser a read of every pixel.
+void opaque(SDL_Texture* texture, SDL_ScaleMode scaleMode) {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture, scaleMode);
 }
 
 }  // namespace
@@ -49,6 +54,20 @@ PrescaleWay prescaleWayFor(SDL_Renderer* renderer) {
     return PrescaleWay::OnGpu;
 }
 
+std::vector<RowRange> markedRuns(const std::vector<bool>& marked, int gap) {
+    std::vector<RowRange> runs;
+    const int rows = static_cast<int>(marked.size());
+    for (int row = 0; row < rows; ++row) {
+        if (!marked[static_cast<std::size_t>(row)]) continue;
+        if (!runs.empty() && row - runs.back().end < gap) {
+            runs.back().end = row + 1;
+        } else {
+            runs.push_back({row, row + 1});
+        }
+    }
+    return runs;
+}
+
 void scaleRows(std::span<const Argb> picture, Size size, Size factors, RowRange rows, Argb* out, int pitch) {
     const int width = size.width * factors.width;
     for (int y = rows.first; y < rows.end; ++y) {
@@ -69,7 +88,6 @@ void PrescaledPicture::take(std::span<const Argb> pixels, Size size) {
     if (size != size_) {
         size_ = size;
         pixels_.assign(pixels.begin(), pixels.end());
-        stale_ = {0, size.height};
         resetTextures();
         return;
     }
@@ -79,7 +97,7 @@ void PrescaledPicture::take(std::span<const Argb> pixels, Size size) {
         const auto mine = pixels_.begin() + static_cast<std::ptrdiff_t>(y * width);
         if (!std::equal(row.begin(), row.end(), mine)) {
             std::copy(row.begin(), row.end(), mine);
-            stale_ = joined(stale_, y);
+            stale_[static_cast<std::size_t>(y)] = true;
         }
     }
 }
@@ -87,7 +105,7 @@ void PrescaledPicture::take(std::span<const Argb> pixels, Size size) {
 void PrescaledPicture::resetTextures() {
     source_.reset();
     scaled_.reset();
-    stale_ = {0, size_.height};
+    markAllStale();
 }
 
 SDL_Texture* PrescaledPicture::scaled(Size factors) {
@@ -96,15 +114,16 @@ SDL_Texture* PrescaledPicture::scaled(Size factors) {
 }
 
 bool PrescaledPicture::uploadStale(SDL_Texture* texture, Size factors) {
-    if (stale_.empty()) return true;
-    const SDL_Rect band{0, stale_.first * factors.height, size_.width * factors.width,
-                        (stale_.end - stale_.first) * factors.height};
-    void* memory = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, &band, &memory, &pitch) != 0) return false;
-    scaleRows(pixels_, size_, factors, stale_, static_cast<Argb*>(memory), pitch / int{sizeof(Argb)});
-    SDL_UnlockTexture(texture);
-    stale_ = {};
+    for (const RowRange rows : markedRuns(stale_, UploadGap)) {
+        const SDL_Rect band{0, rows.first * factors.height, size_.width * factors.width,
+                            (rows.end - rows.first) * factors.height};
+        void* memory = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture, &band, &memory, &pitch) != 0) return false;
+        scaleRows(pixels_, size_, factors, rows, static_cast<Argb*>(memory), pitch / int{sizeof(Argb)});
+        SDL_UnlockTexture(texture);
+    }
+    stale_.assign(stale_.size(), false);
     return true;
 }
 
@@ -113,9 +132,9 @@ SDL_Texture* PrescaledPicture::scaledOnCpu(Size factors) {
         scaled_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                         size_.width * factors.width, size_.height * factors.height));
         if (!scaled_) return nullptr;
-        SDL_SetTextureScaleMode(scaled_.get(), SDL_ScaleModeLinear);
+        opaque(scaled_.get(), SDL_ScaleModeLinear);
         scaledFactors_ = factors;
-        stale_ = {0, size_.height};
+        markAllStale();
     }
     return uploadStale(scaled_.get(), factors) ? scaled_.get() : nullptr;
 }
@@ -125,14 +144,15 @@ SDL_Texture* PrescaledPicture::scaledOnGpu(Size factors) {
         source_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                         size_.width, size_.height));
         if (!source_) return nullptr;
-        stale_ = {0, size_.height};
+        opaque(source_.get(), SDL_ScaleModeNearest);
+        markAllStale();
     }
     if (!uploadStale(source_.get(), {1, 1})) return nullptr;
     if (!scaled_ || factors != scaledFactors_) {
         scaled_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                         size_.width * factors.width, size_.height * factors.height));
         scaledFactors_ = factors;
-        if (scaled_) SDL_SetTextureScaleMode(scaled_.get(), SDL_ScaleModeLinear);
+        if (scaled_) opaque(scaled_.get(), SDL_ScaleModeLinear);
     }
     // The render target is drawn anew each time: its contents may be lost
     // with the renderer's targets.

@@ -28,11 +28,14 @@ std::string rendererDevice(SDL_Renderer* renderer);
 // render targets, the GPU way otherwise.
 PrescaleWay prescaleWayFor(SDL_Renderer* renderer);
 
-// Rows [first, end) of a picture; empty when first == end.
+// Rows [first, end) of a picture.
 struct RowRange {
     int first = 0, end = 0;
-    bool empty() const { return first >= end; }
 };
+
+// The runs of rows marked in `marked`, in order. Runs less than `gap` rows
+// apart are joined into one, as one bigger upload costs less than two.
+std::vector<RowRange> markedRuns(const std::vector<bool>& marked, int gap);
 
 // Writes rows [rows.first, rows.end) of `picture` (`size` pixels) scaled by
 // `factors` with nearest-neighbour sampling to `out`, whose first pixel is
@@ -66,12 +69,13 @@ private:
     SDL_Texture* scaledOnGpu(Size factors);
     // Writes the stale rows, scaled by `factors`, into `texture`.
     bool uploadStale(SDL_Texture* texture, Size factors);
+    void markAllStale() { stale_.assign(static_cast<std::size_t>(size_.height), true); }
 
     SDL_Renderer* renderer_;
     PrescaleWay way_;
     Size size_;
     std::vector<Argb> pixels_;  // the current picture
-    RowRange stale_;            // rows not yet in the textures
+    std::vector<bool> stale_;   // for each row: not yet in the textures
     TextureHandle source_;      // the GPU way: the picture at its own size
     TextureHandle scaled_;      // the picture times whole factors
     Size scaledFactors_;
