@@ -112,7 +112,7 @@ public:
             const Clock::time_point now = Clock::now();
             const Clock::time_point due = at(schedule_.next(), origin_);
             if (now >= due) {
-                log_.due(due, displayChanges());
+                if (log_.enabled()) log_.due(due, displayChanges());
                 frame();
                 schedule_.done(seconds(Clock::now(), origin_));
             } else if (awaitingKeyEffect(now)) {
