@@ -1,7 +1,7 @@
 // Where a frame's time goes in the window, for each way of prescaling the
-// picture: a window of the given size shows a picture in which a few small
-// shapes move (as in play) or every row changes (as in a fade), frame after
-// frame as fast as it can, and the time of each part is measured: taking the
+// picture and for the yardstick's least drawing: a window of the given size shows a picture in which a few small
+// shapes move (as in play) or every row changes (as in a fade), one frame
+// every 1/60 s as in the window, and the time of each part is measured: taking the
 // picture (composition and the rows' upload), drawing, presenting, and the
 // CPU time of the whole process (the renderer's own threads included).
 //
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "media/screen/display.h"
@@ -30,6 +31,7 @@ namespace {
 using namespace media;
 using namespace media::sdl;
 using Clock = std::chrono::steady_clock;
+constexpr auto Refresh = std::chrono::microseconds(16667);
 
 double cpuSeconds() {
     timespec t{};
@@ -62,23 +64,41 @@ void scene(DisplaySnapshot& s, int frame, bool fade) {
     }
 }
 
-void measure(SDL_Renderer* renderer, PrescaleWay way, bool fade, int frames) {
-    PrescaledPicture picture(renderer, way);
+// How a frame is drawn: prescaled on the CPU or the GPU and stretched as the
+// window does, or as the yardstick present_only --upload does (the whole
+// picture uploaded and stretched over the window, no prescale).
+enum class Drawing { OnCpu, OnGpu, Yardstick };
+
+void measure(SDL_Renderer* renderer, Drawing drawing, bool fade, int frames) {
+    PrescaledPicture picture(renderer, drawing == Drawing::OnGpu ? PrescaleWay::OnGpu : PrescaleWay::OnCpu);
+    TextureHandle least(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          GraphicsPictureSize.width, GraphicsPictureSize.height));
+    SDL_SetTextureScaleMode(least.get(), SDL_ScaleModeLinear);
     auto snapshot = std::make_unique<DisplaySnapshot>();
     std::vector<Argb> pixels(320 * 200);
     std::vector<double> take, draw, show, whole;
     const double cpu0 = cpuSeconds();
     const auto wall0 = Clock::now();
     for (int frame = 0; frame < frames; ++frame) {
+        std::this_thread::sleep_until(wall0 + frame * Refresh);
         const auto start = Clock::now();
         scene(*snapshot, frame, fade);
         composePicture(*snapshot, pixels);
-        picture.take(pixels, GraphicsPictureSize);
+        if (drawing == Drawing::Yardstick) {
+            SDL_UpdateTexture(least.get(), nullptr, pixels.data(), GraphicsPictureSize.width * int{sizeof(Argb)});
+        } else {
+            picture.take(pixels, GraphicsPictureSize);
+        }
         const auto taken = Clock::now();
         Size output;
         SDL_GetRendererOutputSize(renderer, &output.width, &output.height);
-        const Rect rect = pictureRect(output);
-        drawStretched(renderer, picture.scaled(prescaleFactors(GraphicsPictureSize, rect)), rect);
+        if (drawing == Drawing::Yardstick) {
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, least.get(), nullptr, nullptr);
+        } else {
+            const Rect rect = pictureRect(output);
+            drawStretched(renderer, picture.scaled(prescaleFactors(GraphicsPictureSize, rect)), rect);
+        }
         const auto drawn = Clock::now();
         SDL_RenderPresent(renderer);
         const auto shown = Clock::now();
@@ -91,9 +111,10 @@ void measure(SDL_Renderer* renderer, PrescaleWay way, bool fade, int frames) {
         }
     }
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    std::printf("%s %-5s take %.2f/%.2f draw %.2f/%.2f show %.2f/%.2f frame %.2f/%.2f ms (median/p99), "
-                "cpu %.2f ms a frame (%.0f %% of the wall time)\n",
-                way == PrescaleWay::OnCpu ? "cpu" : "gpu", fade ? "fade" : "play", percentile(take, 50),
+    const char* names[] = {"cpu", "gpu", "yardstick"};
+    std::printf("%-9s %-4s take %.2f/%.2f draw %.2f/%.2f show %.2f/%.2f frame %.2f/%.2f ms (median/p99), "
+                "cpu %.2f ms a frame (%.0f %% of a core)\n",
+                names[static_cast<int>(drawing)], fade ? "fade" : "play", percentile(take, 50),
                 percentile(take, 99), percentile(draw, 50), percentile(draw, 99), percentile(show, 50),
                 percentile(show, 99), percentile(whole, 50), percentile(whole, 99),
                 (cpuSeconds() - cpu0) * 1000 / frames, 100 * (cpuSeconds() - cpu0) / wall);
@@ -117,7 +138,9 @@ int main(int argc, char** argv) {
                 rendererDevice(renderer.get()).c_str(), width, height, frames,
                 prescaleWayFor(renderer.get()) == PrescaleWay::OnCpu ? "cpu" : "gpu");
     for (const bool fade : {false, true}) {
-        for (const PrescaleWay way : {PrescaleWay::OnCpu, PrescaleWay::OnGpu}) measure(renderer.get(), way, fade, frames);
+        for (const Drawing drawing : {Drawing::OnCpu, Drawing::OnGpu, Drawing::Yardstick}) {
+            measure(renderer.get(), drawing, fade, frames);
+        }
     }
     return 0;
 }
