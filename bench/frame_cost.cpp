@@ -43,7 +43,8 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p / 100 * static_cast<double>(values.size() - 1) + 0.5))];
+    const double last = static_cast<double>(values.size() - 1);
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p / 100 * last + 0.5))];
 }
 
 // A starfield with an alien (top) and the ship (bottom) that move one pixel
@@ -60,7 +61,8 @@ void scene(DisplaySnapshot& s, int frame, bool fade) {
     box(296 - frame % 296, 176, 14);
     for (int i = 0; i < 256; ++i) {
         const auto v = static_cast<std::uint8_t>(fade ? (i + frame) % 64 : i % 64);
-        s.palette[static_cast<std::size_t>(i)] = {v, static_cast<std::uint8_t>(63 - v), static_cast<std::uint8_t>(i % 64)};
+        const auto blue = static_cast<std::uint8_t>(i % 64);
+        s.palette[static_cast<std::size_t>(i)] = {v, static_cast<std::uint8_t>(63 - v), blue};
     }
 }
 
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
     const int frames = argc > 3 ? std::atoi(argv[3]) : 300;
     SdlSession session(SDL_INIT_VIDEO);
     if (!session.ok()) return 1;
-    WindowHandle window(SDL_CreateWindow("Frame cost", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0));
+    WindowHandle window(
+        SDL_CreateWindow("Frame cost", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0));
     if (!window) return 1;
     RendererHandle renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!renderer) return 1;

@@ -50,8 +50,9 @@ struct LateFrames {
 
 // stats.py's late frames between `from` and `to` seconds of the log.
 LateFrames lateFrames(const fs::path& log, double from, double to, const fs::path& output) {
-    const auto status = runCommand({"python3", STATS_PY, "frames", log.string(), std::to_string(from), std::to_string(to)},
-                                   {}, 30s, output.string());
+    const std::vector<std::string> argv{"python3", STATS_PY, "frames", log.string(), std::to_string(from),
+                                        std::to_string(to)};
+    const auto status = runCommand(argv, {}, 30s, output.string());
     LateFrames figures;
     if (status != 0) return figures;
     std::sscanf(readFile(output).c_str(), "late=%d/%d late_pct=%lf", &figures.late, &figures.withChange,
@@ -70,7 +71,8 @@ TEST(WindowPacing, FewFramesOfPlayAreLate) {
 
     GameWindow desktop;
     ASSERT_TRUE(desktop.displayReady()) << "Xvfb did not start";
-    desktop.start({ORANGER_BIN}, {"ORANGER_PRESENT_LOG=" + log.string()}, run.string(), (folder / "oranger.out").string());
+    desktop.start({ORANGER_BIN}, {"ORANGER_PRESENT_LOG=" + log.string()}, run.string(),
+                  (folder / "oranger.out").string());
     const auto window = desktop.waitForWindow(10s, 50ms);
     ASSERT_TRUE(window.has_value()) << "no window appeared";
     const std::string id = std::to_string(*window);
