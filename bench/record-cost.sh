@@ -26,6 +26,8 @@ fi
 orsim=$build/tools/orsim/orsim
 
 work=$(mktemp -d)
+# The game remembers its settings here, not in the settings of whoever measures.
+export XDG_CONFIG_HOME=$work/config
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

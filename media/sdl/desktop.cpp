@@ -130,6 +130,7 @@ public:
             const Clock::time_point now = Clock::now();
             const Clock::time_point due = controls_.wakeBy(at(schedule_.next(), origin_), now);
             if (now >= due) {
+                if (log_.enabled()) log_.due(due, displayChanges());
                 frame();
                 schedule_.done(seconds(Clock::now(), origin_));
             } else if (awaitingKeyEffect(now)) {
@@ -155,19 +156,21 @@ private:
     }
 
     void frame() {
-        const Clock::time_point start = Clock::now();
+        sdl::PresentLog::FrameTimes times{Clock::now(), {}, {}};
         const bool changed = displayChanges() != shownChanges_ || persisted_;
-        if (controls_.overlay().changed(start)) dirty_ = true;
+        if (controls_.overlay().changed(times.start)) dirty_ = true;
         if (changed) {
             takeSnapshot(*snapshot_);
             shownChanges_ = snapshot_->changes;
             persisted_ = presenter_.take(*snapshot_);
         }
         if (changed || dirty_) {
+            times.taken = Clock::now();
             const sdl::Rect picture = presenter_.draw();
-            controls_.overlay().draw(presenter_.renderer(), picture, start);
+            controls_.overlay().draw(presenter_.renderer(), picture, times.start);
+            times.drawn = Clock::now();
             presenter_.show();
-            log_.presented(shownChanges_, start);
+            log_.presented(shownChanges_, times);
             dirty_ = false;
             lastPresent_ = Clock::now();
         }
@@ -347,7 +350,8 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
 
     const Clock::time_point origin = Clock::now();
     sdl::PresentLog log(origin);
-    log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period);
+    log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period,
+                presenter.prescaleWay() == sdl::PrescaleWay::OnCpu, presenter.device());
     AudioPlayer audio(origin);
     sdl::DesktopPlatform platform(audio, origin, period);
     sdl::WindowControls controls(audio, platform, settings, origin);

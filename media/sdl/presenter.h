@@ -1,26 +1,32 @@
-// Shows pictures in the window: the picture is uploaded at its own size,
-// scaled up by whole factors with nearest-neighbour sampling into a
-// prescaled texture, and that is stretched smoothly to the 4:3 picture
-// rectangle of the window, between black bars.
+// Shows pictures in the window: the picture is scaled up by whole factors
+// with nearest-neighbour sampling (see PrescaledPicture), and that is
+// stretched smoothly to the 4:3 picture rectangle of the window, between
+// black bars.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "media/screen/display.h"
 #include "media/sdl/compose.h"
+#include "media/sdl/prescaled_picture.h"
 #include "media/sdl/sdl_handles.h"
 
 namespace media::sdl {
 
 class Presenter {
 public:
-    // Creates the renderer (with vsync where the driver has it). ok() tells
-    // whether that worked.
+    // Creates the renderer (with vsync where the driver has it) and picks
+    // the cheaper way to prescale on it. ok() tells whether that worked.
     explicit Presenter(SDL_Window* window);
     bool ok() const { return renderer_ != nullptr; }
-    // The renderer's name and whether it asked for vsync, for the present log.
+    // The renderer's name, whether it asked for vsync, what it is drawn by
+    // and the prescale way, for the present log.
     const char* rendererName() const;
     bool vsync() const;
+    std::string device() const { return rendererDevice(renderer_.get()); }
+    PrescaleWay prescaleWay() const { return picture_->way(); }
 
     // Takes a new picture from the snapshot. Returns true when it holds
     // pixels kept only for this frame (see composePicture).
@@ -38,14 +44,13 @@ public:
     void resetTextures();
 
 private:
-    bool ensureTextures();
-
     RendererHandle renderer_;
-    TextureHandle picture_;    // the picture at its own size
-    TextureHandle prescaled_;  // the picture times whole factors
-    Size pictureSize_;
-    Size prescaledSize_;
-    std::vector<Argb> pixels_;
+    std::optional<PrescaledPicture> picture_;
+    std::vector<Argb> pixels_;  // the composed picture, reused frame after frame
 };
+
+// Draws `picture` (when there is one) stretched to `rect` of the renderer's
+// output, the rest black.
+void drawStretched(SDL_Renderer* renderer, SDL_Texture* picture, Rect rect);
 
 }  // namespace media::sdl
