@@ -14,11 +14,11 @@
 #include "media/input/input.h"
 #include "media/platform.h"
 #include "media/screen/display.h"
+#include "media/screen/layout.h"
 #include "media/sdl/audio.h"
 #include "media/sdl/desktop_platform.h"
 #include "media/sdl/frame_schedule.h"
 #include "media/sdl/keymap.h"
-#include "media/sdl/layout.h"
 #include "media/sdl/present_log.h"
 #include "media/sdl/presenter.h"
 #include "media/sdl/sdl_handles.h"
@@ -28,7 +28,6 @@ namespace media {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using sdl::Size;
 
 constexpr double DefaultRefreshHz = 60.0;
 // How long after a key the window watches for its effect (see
@@ -62,7 +61,7 @@ sdl::WindowHandle openWindow() {
     SDL_DisplayMode desktop{};
     Size desktopSize{1280, 960};
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktopSize = {desktop.w, desktop.h};
-    const int scale = sdl::initialWindowScale(desktopSize);
+    const int scale = initialWindowScale(desktopSize);
     sdl::WindowHandle window(SDL_CreateWindow("Orbit Ranger", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                               320 * scale, 240 * scale,
                                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "media/screen/compose.h"
 #include "media/screen/display.h"
-#include "media/sdl/compose.h"
 #include "media/sdl/sdl_handles.h"
 
 namespace media::sdl {
