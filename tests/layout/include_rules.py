@@ -22,7 +22,7 @@ PUBLIC_HEADERS = {
     "screen": {"display.h", "palette.h", "compose.h", "layout.h"},
     "text": {"glyphs.h", "cp437.h", "ansi_colours.h"},
     "sound": {"sound_queue.h", "synth.h", "wav.h"},
-    "time": {"clock.h"},
+    "time": {"clock.h", "pacer.h"},
     "input": {"input.h", "keys.h", "pad.h"},
     "files": set(),
 }
