@@ -16,7 +16,13 @@ Platform* installed = nullptr;
 // The game's steps nest (bomb fall, ship step, laser flight, wave step, bomb
 // fall, ...) as deep as play takes them; give the program thread room for
 // tens of thousands of levels.
+#ifdef __EMSCRIPTEN__
+// In the browser the stack comes out of the page's fixed memory, and only
+// the locals that live in memory use it.
+constexpr std::size_t ProgramStackBytes = std::size_t{64} << 20;
+#else
 constexpr std::size_t ProgramStackBytes = std::size_t{1} << 30;
+#endif
 
 }  // namespace
 

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Serves the game's page on http://localhost:PORT with the headers that let
+the page run threads (cross-origin isolation).
+
+Usage: serve.py [--port PORT] FOLDER
+"""
+import argparse
+import functools
+import http.server
+
+
+class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        ".wasm": "application/wasm",
+        ".js": "text/javascript",
+        ".grh": "application/octet-stream",
+        ".hi": "application/octet-stream",
+    }
+
+    def end_headers(self):
+        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        self.send_header("Cache-Control", "no-cache")
+        super().end_headers()
+
+    def log_message(self, format, *args):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Serves the game's page.")
+    parser.add_argument("--port", type=int, default=8000)
+    parser.add_argument("folder")
+    args = parser.parse_args()
+    handler = functools.partial(IsolatedHandler, directory=args.folder)
+    with http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler) as server:
+        print(f"Orbit Ranger: http://localhost:{args.port}/ (Ctrl+C ends)", flush=True)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            pass
+
+
+if __name__ == "__main__":
+    main()
