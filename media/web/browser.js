@@ -299,6 +299,7 @@ const OrangerBrowser = (() => {
 
   // The visible canvas brought back to the program's picture size, RGBA.
   function shownPicture() {
+    if (!source || source.width === 0 || screen.width === 0) return { width: 0, height: 0, rgba: new Uint8Array(0) };
     const [fx, fy] = [screen.width / source.width, screen.height / source.height];
     const shown = screenContext.getImageData(0, 0, screen.width, screen.height).data;
     const out = new Uint8Array(source.width * source.height * 4);

@@ -30,12 +30,13 @@ class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
 
 def main():
     parser = argparse.ArgumentParser(description="Serves the game's page.")
-    parser.add_argument("--port", type=int, default=8000)
+    parser.add_argument("--port", type=int, default=8000, help="0 takes any free port")
     parser.add_argument("folder")
     args = parser.parse_args()
     handler = functools.partial(IsolatedHandler, directory=args.folder)
     with http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler) as server:
-        print(f"Orbit Ranger: http://localhost:{args.port}/ (Ctrl+C ends)", flush=True)
+        port = server.server_address[1]
+        print(f"Orbit Ranger: http://localhost:{port}/ (Ctrl+C ends)", flush=True)
         try:
             server.serve_forever()
         except KeyboardInterrupt:
