@@ -109,7 +109,9 @@ const OrangerBrowser = (() => {
   // key), otherwise silent at the real-time pace.
   async function startSpeaker() {
     try {
-      audioContext = new AudioContext({ latencyHint: 'interactive' });
+      // The speaker's voice is made for 48000 samples a second; the browser
+      // converts to the device's rate.
+      audioContext = new AudioContext({ latencyHint: 'interactive', sampleRate: 48000 });
       await audioContext.audioWorklet.addModule('speaker_worklet.js');
       const rate = audioContext.sampleRate;
       const ring = Module.ccall('oranger_start_speaker', 'number', ['number', 'number'], [rate, 1]);
@@ -312,5 +314,10 @@ const OrangerBrowser = (() => {
     return { width: source.width, height: source.height, rgba: out };
   }
 
-  return { prepareFiles, storeHighScore, startSpeaker, run, shownPicture, stats };
+  // The audio graph, for a look at what the speaker plays.
+  function audio() {
+    return { context: audioContext, node: speakerNode };
+  }
+
+  return { prepareFiles, storeHighScore, startSpeaker, run, shownPicture, audio, stats };
 })();

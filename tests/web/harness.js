@@ -85,6 +85,13 @@ class Runner {
     return this.run([]);
   }
 
+  // The speaker's output up to `seconds`, a 48000 Hz WAV file's bytes.
+  soundUntil(seconds) {
+    const wav = path.join(this.folder, 'runner.wav');
+    this.run(['--until-time', String(seconds), '--audio', wav]);
+    return fs.readFileSync(wav);
+  }
+
   remove() {
     fs.rmSync(this.folder, { recursive: true, force: true });
   }
@@ -156,3 +163,41 @@ async function openGame(context, url) {
 }
 
 module.exports = { missing, startServer, launchBrowser, Runner, Region, waitForPicture, openGame, PageDir };
+
+// The samples of a 16-bit mono WAV file, as numbers in -1..1.
+function wavSamples(bytes) {
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const id = bytes.toString('ascii', at, at + 4);
+    const size = bytes.readUInt32LE(at + 4);
+    if (id === 'data') {
+      const samples = new Float64Array(size / 2);
+      for (let i = 0; i < samples.length; ++i) samples[i] = bytes.readInt16LE(at + 8 + 2 * i) / 32767;
+      return samples;
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('no data chunk in the WAV file');
+}
+
+// The sounding stretches of a speaker recording, [start, end) in samples: a
+// square wave stays away from 0 but for its edges, so quiet stretches
+// shorter than an edge belong to the tone around them.
+function soundingRuns(samples, threshold = 0.02, edge = 64) {
+  const runs = [];
+  let start = -1;
+  let lastLoud = -Infinity;
+  for (let i = 0; i < samples.length; ++i) {
+    if (Math.abs(samples[i]) <= threshold) continue;
+    if (i - lastLoud > edge) {
+      if (start >= 0) runs.push([start, lastLoud + 1]);
+      start = i;
+    }
+    lastLoud = i;
+  }
+  if (start >= 0) runs.push([start, lastLoud + 1]);
+  return runs;
+}
+
+module.exports.wavSamples = wavSamples;
+module.exports.soundingRuns = soundingRuns;

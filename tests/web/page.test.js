@@ -216,3 +216,51 @@ test('a missing bank shows the fatal report until a key ends the program', { ski
     runner.remove();
   }
 });
+
+// Records what the page's speaker plays from now on, 48000 samples a second.
+async function tapSpeaker(page) {
+  await page.waitForFunction(() => OrangerBrowser.audio().node !== null);
+  await page.evaluate(async () => {
+    const { context, node } = OrangerBrowser.audio();
+    const code = `registerProcessor('tap', class extends AudioWorkletProcessor {
+      process(inputs) { if (inputs[0][0]) this.port.postMessage(inputs[0][0].slice(0)); return true; }
+    });`;
+    await context.audioWorklet.addModule(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+    const tap = new AudioWorkletNode(context, 'tap', { numberOfInputs: 1, numberOfOutputs: 1 });
+    const mute = new GainNode(context, { gain: 0 });
+    window.tapped = [];
+    tap.port.onmessage = (event) => window.tapped.push(event.data);
+    node.connect(tap).connect(mute).connect(context.destination);
+  });
+}
+
+test('the speaker plays the title tune with the runner\'s tone and gap lengths', { skip }, async () => {
+  const runner = new Runner();
+  const context = await browser.newContext();
+  try {
+    const page = await openGame(context, server.url);
+    assert.equal(await page.evaluate(() => OrangerBrowser.audio().context.sampleRate), 48000);
+    await tapSpeaker(page);
+    await page.waitForTimeout(7000);
+    const tapped = await page.evaluate(() => {
+      const all = [];
+      for (const block of window.tapped) all.push(...block);
+      return all;
+    });
+    const played = harness.soundingRuns(Float64Array.from(tapped));
+    const expected = harness.soundingRuns(harness.wavSamples(runner.soundUntil(12)));
+    assert.ok(played.length >= 20, `only ${played.length} tones were heard`);
+    // From the first tone on, every tone begins and ends where the runner's
+    // does: a sample either way for where the tick grid falls.
+    const offset = (runs) => runs.map(([start, end]) => [start - runs[0][0], end - runs[0][0]]);
+    const heard = offset(played).slice(0, 20);
+    const wanted = offset(expected).slice(0, 20);
+    for (const [i, [start, end]] of heard.entries()) {
+      assert.ok(Math.abs(start - wanted[i][0]) <= 1 && Math.abs(end - wanted[i][1]) <= 1,
+        `tone ${i}: heard at ${start}..${end}, the runner plays it at ${wanted[i][0]}..${wanted[i][1]}`);
+    }
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
