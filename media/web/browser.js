@@ -32,6 +32,7 @@ const OrangerBrowser = (() => {
   let hidden = document.hidden;
   let savedTime = null;
   let onEnd = () => {};
+  let finished = false;
 
   // ---- Files
 
@@ -199,11 +200,25 @@ const OrangerBrowser = (() => {
     const status = Module._oranger_status();
     if (status >= 0) {
       present();
-      keepHighScore();
-      onEnd(status);
+      finish(status, '');
       return;
     }
-    requestAnimationFrame(refresh);
+    if (!finished) requestAnimationFrame(refresh);
+  }
+
+  function finish(status, reason) {
+    if (finished) return;
+    finished = true;
+    keepHighScore();
+    onEnd(status, reason);
+  }
+
+  // The program's thread can die under it: the browser's engine has a stack
+  // of its own, which very deep nesting of the game's steps can exhaust.
+  function programFailed(event) {
+    const message = String(event.message || event.reason || event);
+    const reason = /call stack/i.test(message) ? 'Out of memory: the browser\'s stack is exhausted' : message;
+    finish(1, reason);
   }
 
   // ---- Keyboard, pads, pause, fullscreen
@@ -277,8 +292,8 @@ const OrangerBrowser = (() => {
     document.body.classList.toggle('paused', paused);
   }
 
-  // Starts the program: `canvasBox` holds the canvas; `ended(status)` is
-  // called when the program has ended, its last picture still shown.
+  // Starts the program: `canvasBox` holds the canvas; `ended(status, reason)`
+  // is called when the program has ended, its last picture still shown.
   function run(canvasBox, ended) {
     box = canvasBox;
     screen = box.querySelector('canvas');
@@ -294,6 +309,7 @@ const OrangerBrowser = (() => {
     });
     window.addEventListener('pagehide', keepHighScore);
     window.addEventListener('resize', () => source.width > 0 && drawScreen());
+    window.addEventListener('error', programFailed);
     Module.callMain([]);
     updatePause();
     requestAnimationFrame(refresh);

@@ -29,9 +29,9 @@ const page = (() => {
     OrangerBrowser.run(document.getElementById('box'), ended);
   }
 
-  function ended(exitStatus) {
+  function ended(exitStatus, reason) {
     document.body.dataset.ended = String(exitStatus);
-    say(exitStatus === 0 ? 'The game has ended.' : 'The game stopped with an error.');
+    say(exitStatus === 0 ? 'The game has ended.' : 'The game stopped' + (reason ? ': ' + reason : '.'));
     restartButton.hidden = false;
     restartButton.focus();
   }
