@@ -16,8 +16,8 @@ const OrangerBrowser = (() => {
   const PadRepeatEvery = 50;
   const VolumeStep = 0.1;
 
+  // Figures for measuring the page; times in ms since the page's navigation.
   const stats = {
-    loadedAt: performance.now(),
     firstPicture: null,
     presents: 0,
     refreshes: 0,
@@ -189,7 +189,7 @@ const OrangerBrowser = (() => {
     stats.refreshes += 1;
     if (present()) {
       stats.presents += 1;
-      if (stats.firstPicture === null) stats.firstPicture = performance.now() - stats.loadedAt;
+      if (stats.firstPicture === null) stats.firstPicture = performance.now();
       if (pendingKey !== null) {
         stats.keyLatencies.push(performance.now() - pendingKey);
         pendingKey = null;

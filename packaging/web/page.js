@@ -51,6 +51,7 @@ const page = (() => {
       say('The game could not be loaded: ' + error);
       return;
     }
+    document.body.dataset.readyAt = String(performance.now());
     startButton.disabled = false;
     startButton.textContent = 'Click or press a key to start';
     startButton.focus();

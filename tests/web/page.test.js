@@ -264,3 +264,62 @@ test('the speaker plays the title tune with the runner\'s tone and gap lengths',
     runner.remove();
   }
 });
+
+// A standard-mapping pad whose buttons the test holds, in place of the
+// browser's own.
+async function fakePad(page) {
+  await page.evaluate(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    window.padButtons = buttons;
+    navigator.getGamepads = () => [{ index: 0, mapping: 'standard', buttons }];
+  });
+}
+
+async function holdPadButton(page, index, ms) {
+  await page.evaluate((i) => { window.padButtons[i].pressed = true; }, index);
+  await page.waitForTimeout(ms);
+  await page.evaluate((i) => { window.padButtons[i].pressed = false; }, index);
+}
+
+test('a pad leaves the title and moves the ship; a hidden page stands still', { skip }, async () => {
+  const runner = new Runner();
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  try {
+    const page = await openGame(context, server.url);
+    await fakePad(page);
+    await expectStage(page, 'title', runner.atPoll(TitlePoll), Region.Whole);
+    // The bottom button (standard index 0) is the fire key, which leaves
+    // the title and the announcement.
+    runner.add(TitleKeyPoll, 'space');
+    await holdPadButton(page, 0, 50);
+    await expectStage(page, 'announcement', runner.atPoll(AnnouncementPoll), Region.Whole);
+    runner.add(AnnouncementPoll, 'space');
+    await holdPadButton(page, 0, 50);
+    await expectStage(page, 'play screen', runner.atPoll(PlayPoll), Region.OutsideAlienBand);
+
+    // A short press of the D-pad's right (standard index 15) is one step.
+    runner.add(10, 'right');
+    await holdPadButton(page, 15, 50);
+    await expectStage(page, 'ship one step right', runner.atPoll(12), Region.OutsideAlienBand);
+
+    // While the page is hidden the program stops: the alien stays put.
+    const picture = () => page.evaluate(() => Array.from(OrangerBrowser.shownPicture().rgba.subarray(0, 320 * 50 * 4)));
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForTimeout(200);
+    const hidden = await picture();
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await picture(), hidden, 'the alien moved while the page was hidden');
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForTimeout(1000);
+    assert.notDeepEqual(await picture(), hidden, 'the alien did not move on after the page came back');
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
