@@ -37,6 +37,8 @@ const page = (() => {
   }
 
   async function reset() {
+    // Keys go to the game, not to this button.
+    resetButton.blur();
     if (!freshHighScore) return;
     if (!window.confirm('Reset the stored high score to 0?')) return;
     Module.FS.writeFile('/game/orscore.hi', freshHighScore);
