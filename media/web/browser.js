@@ -209,6 +209,7 @@ const OrangerBrowser = (() => {
   function finish(status, reason) {
     if (finished) return;
     finished = true;
+    if (audioContext) audioContext.suspend().catch(() => {});
     keepHighScore();
     onEnd(status, reason);
   }
