@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // Measures the browser page in Debian's Chromium: download size, time to the
 // first picture and to the title, CPU of the browser while the title waits
-// for a key and during play, late frames during play, and key-to-screen
+// for a key and during play, late frames during play, audio blocks played
+// short, and key-to-screen
 // latency at the first level announcement's key wait. Needs the page built (scripts/build-web) and the
 // browser tests' packages (npm ci in tests/web).
 //
@@ -105,6 +106,7 @@ async function main() {
         console.log(`cpu play_percent=${cpu.toFixed(1)}`);
         console.log(`frames play_refreshes=${end.refreshes - start.refreshes} presents=${end.presents - start.presents} ` +
           `late=${end.lateFrames - start.lateFrames} (a late frame: a refresh that went by with a changed picture unshown)`);
+        console.log(`audio blocks=${end.audioBlocks} short=${end.shortAudioBlocks} (blocks of 128 samples the speaker had not filled in time)`);
       }
       await context.close();
       runner.remove();

@@ -23,6 +23,10 @@ const OrangerBrowser = (() => {
     refreshes: 0,
     lateFrames: 0,
     keyLatencies: [],
+    // Audio blocks of 128 samples played, and those the speaker had not
+    // filled in time.
+    audioBlocks: 0,
+    shortAudioBlocks: 0,
   };
   let speakerNode = null;
   let audioContext = null;
@@ -122,6 +126,10 @@ const OrangerBrowser = (() => {
         outputChannelCount: [1],
         processorOptions: { memory: Module.HEAPU8.buffer, ring, size: Module._oranger_ring_size() },
       });
+      speakerNode.port.onmessage = (event) => {
+        stats.shortAudioBlocks = event.data.shortBlocks;
+        stats.audioBlocks = event.data.blocks;
+      };
       speakerNode.connect(audioContext.destination);
       await audioContext.resume();
       return true;

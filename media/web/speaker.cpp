@@ -15,10 +15,10 @@ using Clock = std::chrono::steady_clock;
 
 // The worklet takes 128 samples at a time.
 constexpr std::uint32_t BlockSamples = 128;
-// How far ahead of the listener the ring is kept filled: about 25 ms, enough
-// for a worker's scheduling delays, short enough to stay in step with the
-// picture.
-constexpr double LeadSeconds = 0.025;
+// How far ahead of the listener the ring is kept filled: enough for a
+// worker's scheduling delays on a busy machine (at 25 ms some blocks came
+// short), short enough to stay in step with the picture.
+constexpr double LeadSeconds = 0.040;
 // The longest sleep between two looks at the ring.
 constexpr double PollMilliseconds = 4.0;
 

@@ -11,6 +11,10 @@ class OrangerSpeaker extends AudioWorkletProcessor {
     this.samples = new Float32Array(memory, ring + 8, size);
     this.size = size;
     this.gain = 1;
+    // Blocks that found the ring short, reported now and then for measuring.
+    this.shortBlocks = 0;
+    this.blocks = 0;
+    this.started = false;
     this.port.onmessage = (event) => {
       if (typeof event.data.gain === 'number') this.gain = event.data.gain;
     };
@@ -24,6 +28,10 @@ class OrangerSpeaker extends AudioWorkletProcessor {
     const n = Math.min(out.length, available);
     for (let i = 0; i < n; ++i) out[i] = this.samples[(read + i) % this.size] * this.gain;
     out.fill(0, n);
+    // Until the speaker's first samples arrive, the ring is empty by design.
+    if (n === out.length) this.started = true;
+    else if (this.started) ++this.shortBlocks;
+    if (++this.blocks % 375 === 0) this.port.postMessage({ shortBlocks: this.shortBlocks, blocks: this.blocks });
     if (n > 0) {
       read = (read + n) >>> 0;
       Atomics.store(this.counts, 0, read | 0);

@@ -234,7 +234,7 @@ async function tapSpeaker(page) {
   });
 }
 
-test('the speaker plays the title tune with the runner\'s tone and gap lengths', { skip }, async () => {
+test('the speaker plays the title tune with the runner\'s tone lengths', { skip }, async () => {
   const runner = new Runner();
   const context = await browser.newContext();
   try {
@@ -250,14 +250,19 @@ test('the speaker plays the title tune with the runner\'s tone and gap lengths',
     const played = harness.soundingRuns(Float64Array.from(tapped));
     const expected = harness.soundingRuns(harness.wavSamples(runner.soundUntil(12)));
     assert.ok(played.length >= 20, `only ${played.length} tones were heard`);
-    // From the first tone on, every tone begins and ends where the runner's
-    // does: a sample either way for where the tick grid falls.
-    const offset = (runs) => runs.map(([start, end]) => [start - runs[0][0], end - runs[0][0]]);
-    const heard = offset(played).slice(0, 20);
-    const wanted = offset(expected).slice(0, 20);
-    for (const [i, [start, end]] of heard.entries()) {
-      assert.ok(Math.abs(start - wanted[i][0]) <= 1 && Math.abs(end - wanted[i][1]) <= 1,
-        `tone ${i}: heard at ${start}..${end}, the runner plays it at ${wanted[i][0]}..${wanted[i][1]}`);
+    // Every tone lasts as long as the runner's, to a sample either way for
+    // where the tick grid falls, and no pause between two is shorter: a
+    // pause can only grow, when the program reaches its next string late in
+    // real time.
+    for (let i = 0; i < 20; ++i) {
+      const [start, end] = played[i];
+      const [wantedStart, wantedEnd] = expected[i];
+      assert.ok(Math.abs((end - start) - (wantedEnd - wantedStart)) <= 1,
+        `tone ${i} lasts ${end - start} samples, the runner's ${wantedEnd - wantedStart}`);
+      if (i === 0) continue;
+      const pause = start - played[i - 1][1];
+      const wantedPause = wantedStart - expected[i - 1][1];
+      assert.ok(pause >= wantedPause - 1, `the pause before tone ${i} is ${pause} samples, the runner's ${wantedPause}`);
     }
   } finally {
     await context.close();
