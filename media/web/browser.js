@@ -40,9 +40,14 @@ const OrangerBrowser = (() => {
 
   // ---- Files
 
+  // Without the browser's storage (turned off, or a private window that has
+  // none) the game still plays; its high score then lasts for the page only.
   function syncSave(populate) {
-    return new Promise((resolve, reject) => {
-      Module.FS.syncfs(populate, (error) => (error ? reject(error) : resolve()));
+    return new Promise((resolve) => {
+      Module.FS.syncfs(populate, (error) => {
+        if (error) console.warn('the browser\'s storage is not available:', error);
+        resolve();
+      });
     });
   }
 
