@@ -149,6 +149,7 @@ const OrangerBrowser = (() => {
 
   let source = null;
   let sourceContext = null;
+  let image = null;
   let screen = null;
   let screenContext = null;
   let box = null;
@@ -185,9 +186,11 @@ const OrangerBrowser = (() => {
     if (source.width !== width || source.height !== height) {
       source.width = width;
       source.height = height;
+      image = new ImageData(width, height);
     }
-    // ImageData cannot take a view of shared memory: copy.
-    sourceContext.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, height), 0, 0);
+    // ImageData cannot take a view of shared memory: copy into its own.
+    image.data.set(bytes);
+    sourceContext.putImageData(image, 0, 0);
     drawScreen();
     return true;
   }
