@@ -26,7 +26,9 @@ function missing() {
 // The page's own server on a free port; resolves to its address.
 function startServer() {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [Server, '--port', '0', PageDir], { stdio: ['ignore', 'pipe', 'inherit'] });
+    // The server ends with its input, so also when this process is killed.
+    const server = spawn('python3', [Server, '--port', '0', '--until-stdin-closes', PageDir],
+      { stdio: ['pipe', 'pipe', 'inherit'] });
     server.stdout.setEncoding('utf8');
     server.stdout.once('data', (line) => {
       const match = /http:\/\/localhost:(\d+)\//.exec(line);
