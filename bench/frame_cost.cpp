@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "media/screen/display.h"
-#include "media/sdl/compose.h"
-#include "media/sdl/layout.h"
+#include "media/screen/compose.h"
+#include "media/screen/layout.h"
 #include "media/sdl/prescaled_picture.h"
 #include "media/sdl/presenter.h"
 #include "media/sdl/sdl_handles.h"

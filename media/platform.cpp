@@ -16,7 +16,14 @@ Platform* installed = nullptr;
 // The game's steps nest (bomb fall, ship step, laser flight, wave step, bomb
 // fall, ...) as deep as play takes them; give the program thread room for
 // tens of thousands of levels.
+#ifdef __EMSCRIPTEN__
+// In the browser this stack holds only the locals that live in memory, about
+// 80 bytes a level: 4 MiB is twice what the deepest supported nesting takes.
+// The engine's own stack beside it is the browser's to set.
+constexpr std::size_t ProgramStackBytes = std::size_t{4} << 20;
+#else
 constexpr std::size_t ProgramStackBytes = std::size_t{1} << 30;
+#endif
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "media/text/cp437.h"
@@ -27,6 +28,17 @@ std::optional<unsigned> parseCode(std::string_view text) {
     unsigned value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value > 255) return std::nullopt;
+    return value;
+}
+
+// A decimal number of seconds such as "12", "0.5" or "1e2", the whole of
+// `text`. (Not every C++ library reads floating point with from_chars.)
+std::optional<double> parseSeconds(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return std::nullopt;
     return value;
 }
 
@@ -125,9 +137,9 @@ std::vector<KeyEvent> parseKeyScript(std::string_view script) {
             }
         } else if (words[0] == "at") {
             event.trigger = KeyEvent::Trigger::Time;
-            const auto [end, error] = std::from_chars(moment.data(), moment.data() + moment.size(), event.time);
-            if (error != std::errc{} || end != moment.data() + moment.size() || !std::isfinite(event.time) ||
-                event.time < 0) {
+            const std::optional<double> seconds = parseSeconds(moment);
+            if (seconds) event.time = *seconds;
+            if (!seconds || !std::isfinite(event.time) || event.time < 0) {
                 throw KeyScriptError(lineError(lineNumber, "at needs a number of seconds from 0, got \"" +
                                                                std::string(moment) + "\""));
             }

@@ -14,13 +14,13 @@
 #include "media/input/input.h"
 #include "media/platform.h"
 #include "media/screen/display.h"
+#include "media/screen/layout.h"
 #include "media/sdl/audio.h"
 #include "media/sdl/command_line.h"
 #include "media/sdl/desktop_platform.h"
 #include "media/sdl/display_loss.h"
 #include "media/sdl/frame_schedule.h"
 #include "media/sdl/keymap.h"
-#include "media/sdl/layout.h"
 #include "media/sdl/present_log.h"
 #include "media/sdl/presenter.h"
 #include "media/sdl/run_recording.h"
@@ -34,7 +34,6 @@ namespace media {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using sdl::Size;
 
 constexpr double DefaultRefreshHz = 60.0;
 // How long after a key the window watches for its effect (see
@@ -68,7 +67,7 @@ sdl::WindowHandle openWindow(const sdl::Settings& settings) {
     SDL_DisplayMode desktop{};
     Size desktopSize{1280, 960};
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktopSize = {desktop.w, desktop.h};
-    const int scale = sdl::initialWindowScale(desktopSize);
+    const int scale = initialWindowScale(desktopSize);
     Size size{320 * scale, 240 * scale};
     if (settings.windowWidth > 0 && settings.windowHeight > 0) {
         size = {std::max(settings.windowWidth, 320), std::max(settings.windowHeight, 240)};
@@ -166,7 +165,7 @@ private:
         }
         if (changed || dirty_) {
             times.taken = Clock::now();
-            const sdl::Rect picture = presenter_.draw();
+            const Rect picture = presenter_.draw();
             controls_.overlay().draw(presenter_.renderer(), picture, times.start);
             times.drawn = Clock::now();
             presenter_.show();

@@ -12,7 +12,7 @@
 
 #include "media/platform.h"
 #include "media/sdl/audio.h"
-#include "media/sdl/pacer.h"
+#include "media/time/pacer.h"
 
 namespace media::sdl {
 

@@ -1,107 +1,56 @@
 #include "media/sdl/keymap.h"
 
 #include <array>
-#include <optional>
-#include <utility>
-
-#include "media/text/cp437.h"
+#include <string_view>
 
 namespace media::sdl {
 
 namespace {
 
-struct KeyCode {
+struct KeyName {
     SDL_Scancode scancode;
-    unsigned char code;
+    std::string_view code;
 };
 
-// Keys that give one control character.
-constexpr std::array<KeyCode, 6> CharacterKeys = {{
-    {SDL_SCANCODE_RETURN, 13},
-    {SDL_SCANCODE_KP_ENTER, 13},
-    {SDL_SCANCODE_ESCAPE, 27},
-    {SDL_SCANCODE_BACKSPACE, 8},
-    {SDL_SCANCODE_TAB, 9},
-    {SDL_SCANCODE_SPACE, 32},
+// The keys that mean something to the game or the window.
+constexpr std::array<KeyName, 44> KeyNames = {{
+    {SDL_SCANCODE_RETURN, "Enter"},       {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+    {SDL_SCANCODE_ESCAPE, "Escape"},      {SDL_SCANCODE_BACKSPACE, "Backspace"},
+    {SDL_SCANCODE_TAB, "Tab"},            {SDL_SCANCODE_SPACE, "Space"},
+    {SDL_SCANCODE_UP, "ArrowUp"},         {SDL_SCANCODE_LEFT, "ArrowLeft"},
+    {SDL_SCANCODE_RIGHT, "ArrowRight"},   {SDL_SCANCODE_DOWN, "ArrowDown"},
+    {SDL_SCANCODE_HOME, "Home"},          {SDL_SCANCODE_END, "End"},
+    {SDL_SCANCODE_PAGEUP, "PageUp"},      {SDL_SCANCODE_PAGEDOWN, "PageDown"},
+    {SDL_SCANCODE_INSERT, "Insert"},      {SDL_SCANCODE_DELETE, "Delete"},
+    {SDL_SCANCODE_F1, "F1"},              {SDL_SCANCODE_F2, "F2"},
+    {SDL_SCANCODE_F3, "F3"},              {SDL_SCANCODE_F4, "F4"},
+    {SDL_SCANCODE_F5, "F5"},              {SDL_SCANCODE_F6, "F6"},
+    {SDL_SCANCODE_F7, "F7"},              {SDL_SCANCODE_F8, "F8"},
+    {SDL_SCANCODE_F9, "F9"},              {SDL_SCANCODE_F10, "F10"},
+    {SDL_SCANCODE_F11, "F11"},            {SDL_SCANCODE_F12, "F12"},
+    {SDL_SCANCODE_KP_8, "Numpad8"},       {SDL_SCANCODE_KP_4, "Numpad4"},
+    {SDL_SCANCODE_KP_6, "Numpad6"},       {SDL_SCANCODE_KP_2, "Numpad2"},
+    {SDL_SCANCODE_KP_7, "Numpad7"},       {SDL_SCANCODE_KP_1, "Numpad1"},
+    {SDL_SCANCODE_KP_9, "Numpad9"},       {SDL_SCANCODE_KP_3, "Numpad3"},
+    {SDL_SCANCODE_KP_0, "Numpad0"},       {SDL_SCANCODE_KP_PERIOD, "NumpadDecimal"},
+    {SDL_SCANCODE_PAUSE, "Pause"},        {SDL_SCANCODE_PRINTSCREEN, "PrintScreen"},
+    {SDL_SCANCODE_VOLUMEUP, "AudioVolumeUp"}, {SDL_SCANCODE_VOLUMEDOWN, "AudioVolumeDown"},
+    {SDL_SCANCODE_MUTE, "AudioVolumeMute"},   {SDL_SCANCODE_M, "KeyM"},
 }};
 
-// Keys without a character: code 0, then this scan code.
-constexpr std::array<KeyCode, 21> ExtendedKeys = {{
-    {SDL_SCANCODE_UP, 72},       {SDL_SCANCODE_LEFT, 75},     {SDL_SCANCODE_RIGHT, 77},
-    {SDL_SCANCODE_DOWN, 80},     {SDL_SCANCODE_HOME, 71},     {SDL_SCANCODE_END, 79},
-    {SDL_SCANCODE_PAGEUP, 73},   {SDL_SCANCODE_PAGEDOWN, 81}, {SDL_SCANCODE_INSERT, 82},
-    {SDL_SCANCODE_DELETE, 83},   {SDL_SCANCODE_F1, 59},       {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},       {SDL_SCANCODE_F4, 62},       {SDL_SCANCODE_F5, 63},
-    {SDL_SCANCODE_F6, 64},       {SDL_SCANCODE_F7, 65},       {SDL_SCANCODE_F8, 66},
-    {SDL_SCANCODE_F9, 67},       {SDL_SCANCODE_F10, 68},      {SDL_SCANCODE_F12, 134},
-}};
-
-// The numeric pad without Num Lock is a second cursor block; with Num Lock
-// its digits and point arrive as text.
-constexpr std::array<KeyCode, 10> KeypadCursorKeys = {{
-    {SDL_SCANCODE_KP_8, 72}, {SDL_SCANCODE_KP_4, 75}, {SDL_SCANCODE_KP_6, 77},
-    {SDL_SCANCODE_KP_2, 80}, {SDL_SCANCODE_KP_7, 71}, {SDL_SCANCODE_KP_1, 79},
-    {SDL_SCANCODE_KP_9, 73}, {SDL_SCANCODE_KP_3, 81}, {SDL_SCANCODE_KP_0, 82},
-    {SDL_SCANCODE_KP_PERIOD, 83},
-}};
-
-template <std::size_t N>
-std::optional<unsigned char> lookUp(const std::array<KeyCode, N>& table, SDL_Scancode scancode) {
-    for (const KeyCode& entry : table) {
+std::string_view keyName(SDL_Scancode scancode) {
+    for (const KeyName& entry : KeyNames) {
         if (entry.scancode == scancode) return entry.code;
-    }
-    return std::nullopt;
-}
-
-struct WindowKey {
-    SDL_Scancode scancode;
-    Uint16 modifiers;  // all of these must be held (0: none needed)
-    KeyAction::Kind kind;
-};
-
-// The window's own keys. The game never needs them: Pause, Print Screen and
-// the keyboard's volume keys have no key value, and the Ctrl combinations
-// stand in for the volume keys on keyboards without them.
-constexpr std::array<WindowKey, 11> WindowKeys = {{
-    {SDL_SCANCODE_F11, 0, KeyAction::Kind::ToggleFullscreen},
-    {SDL_SCANCODE_RETURN, KMOD_ALT, KeyAction::Kind::ToggleFullscreen},
-    {SDL_SCANCODE_KP_ENTER, KMOD_ALT, KeyAction::Kind::ToggleFullscreen},
-    {SDL_SCANCODE_PAUSE, 0, KeyAction::Kind::TogglePause},
-    {SDL_SCANCODE_PRINTSCREEN, 0, KeyAction::Kind::Screenshot},
-    {SDL_SCANCODE_VOLUMEUP, 0, KeyAction::Kind::VolumeUp},
-    {SDL_SCANCODE_VOLUMEDOWN, 0, KeyAction::Kind::VolumeDown},
-    {SDL_SCANCODE_MUTE, 0, KeyAction::Kind::Mute},
-    {SDL_SCANCODE_UP, KMOD_CTRL, KeyAction::Kind::VolumeUp},
-    {SDL_SCANCODE_DOWN, KMOD_CTRL, KeyAction::Kind::VolumeDown},
-    {SDL_SCANCODE_M, KMOD_CTRL, KeyAction::Kind::Mute},
-}};
-
-KeyAction key(std::string value) { return {KeyAction::Kind::Key, std::move(value)}; }
-
-KeyAction extendedKey(unsigned char scanCode) { return key(std::string{'\0', static_cast<char>(scanCode)}); }
-
-}  // namespace
-
-KeyAction keyDownAction(SDL_Scancode scancode, Uint16 modifiers) {
-    for (const WindowKey& entry : WindowKeys) {
-        if (entry.scancode == scancode && (entry.modifiers == 0 || (modifiers & entry.modifiers) != 0)) {
-            return {entry.kind, {}};
-        }
-    }
-    if (const auto code = lookUp(CharacterKeys, scancode)) return key(std::string(1, static_cast<char>(*code)));
-    if (const auto code = lookUp(ExtendedKeys, scancode)) return extendedKey(*code);
-    if ((modifiers & KMOD_NUM) == 0) {
-        if (const auto code = lookUp(KeypadCursorKeys, scancode)) return extendedKey(*code);
     }
     return {};
 }
 
-std::vector<std::string> textInputKeys(std::string_view utf8) {
-    std::vector<std::string> keys;
-    for (const char byte : typedTextToCp437(utf8)) {
-        if (byte != ' ') keys.emplace_back(1, byte);
-    }
-    return keys;
+}  // namespace
+
+KeyAction keyDownAction(SDL_Scancode scancode, Uint16 modifiers) {
+    return media::keyDownAction(keyName(scancode), {.alt = (modifiers & KMOD_ALT) != 0,
+                                                    .ctrl = (modifiers & KMOD_CTRL) != 0,
+                                                    .numLock = (modifiers & KMOD_NUM) != 0});
 }
 
 }  // namespace media::sdl

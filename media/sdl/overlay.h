@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "media/sdl/layout.h"
+#include "media/screen/layout.h"
 
 namespace media::sdl {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "media/sdl/compose.h"
-#include "media/sdl/layout.h"
+#include "media/screen/compose.h"
+#include "media/screen/layout.h"
 #include "media/sdl/sdl_handles.h"
 
 namespace media::sdl {

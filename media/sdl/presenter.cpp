@@ -1,6 +1,6 @@
 #include "media/sdl/presenter.h"
 
-#include "media/sdl/layout.h"
+#include "media/screen/layout.h"
 
 namespace media::sdl {
 

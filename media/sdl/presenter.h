@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "media/screen/compose.h"
 #include "media/screen/display.h"
-#include "media/sdl/compose.h"
 #include "media/sdl/prescaled_picture.h"
 #include "media/sdl/sdl_handles.h"
 

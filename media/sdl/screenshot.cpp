@@ -13,7 +13,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "media/sdl/layout.h"
+#include "media/screen/layout.h"
 
 namespace media::sdl {
 

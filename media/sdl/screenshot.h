@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "media/screen/display.h"
-#include "media/sdl/compose.h"
+#include "media/screen/compose.h"
 
 namespace media::sdl {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "media/sdl/frame_schedule.h"
-#include "media/sdl/pacer.h"
+#include "media/time/pacer.h"
 
 namespace media::sdl {
 namespace {

@@ -19,11 +19,11 @@ BACKENDS = {"sdl", "headless", "web"}
 
 # What each facility offers to backends and tools.
 PUBLIC_HEADERS = {
-    "screen": {"display.h", "palette.h"},
+    "screen": {"display.h", "palette.h", "compose.h", "layout.h"},
     "text": {"glyphs.h", "cp437.h", "ansi_colours.h"},
     "sound": {"sound_queue.h", "synth.h", "wav.h"},
-    "time": {"clock.h"},
-    "input": {"input.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h"},
+    "time": {"clock.h", "pacer.h"},
+    "input": {"input.h", "keys.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h"},
     "files": {"atomic_file.h", "file_overlay.h"},
 }
 

@@ -1,6 +1,6 @@
-#include "media/sdl/pacer.h"
+#include "media/time/pacer.h"
 
-namespace media::sdl {
+namespace media {
 
 double Pacer::sleepFor(double virtualNow, double realNow) {
     const double lead = reference_ + virtualNow - realNow;
@@ -9,4 +9,4 @@ double Pacer::sleepFor(double virtualNow, double realNow) {
     return 0;
 }
 
-}  // namespace media::sdl
+}  // namespace media

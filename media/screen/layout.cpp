@@ -1,8 +1,8 @@
-#include "media/sdl/layout.h"
+#include "media/screen/layout.h"
 
 #include <algorithm>
 
-namespace media::sdl {
+namespace media {
 
 int initialWindowScale(Size desktop) {
     // 320n <= 0.8 w  <=>  1600n <= 4w, and 240n <= 0.8 h  <=>  1200n <= 4h.
@@ -28,4 +28,4 @@ Size prescaleFactors(Size source, Rect picture) {
     return {std::max(1, picture.width / source.width), std::max(1, picture.height / source.height)};
 }
 
-}  // namespace media::sdl
+}  // namespace media

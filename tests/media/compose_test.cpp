@@ -1,4 +1,4 @@
-#include "media/sdl/compose.h"
+#include "media/screen/compose.h"
 #include "media/text/glyphs.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace media::sdl {
+namespace media {
 namespace {
 
 constexpr Argb Black = 0xFF000000u;
@@ -111,4 +111,4 @@ TEST(Compose, TextScreenUsesTheEightBySixteenFontAndTheSixteenColours) {
 }
 
 }  // namespace
-}  // namespace media::sdl
+}  // namespace media

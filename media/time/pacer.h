@@ -4,7 +4,7 @@
 // normal pace instead of rushing to catch up.
 #pragma once
 
-namespace media::sdl {
+namespace media {
 
 class Pacer {
 public:
@@ -33,4 +33,4 @@ private:
     double reference_ = 0;
 };
 
-}  // namespace media::sdl
+}  // namespace media

@@ -3,7 +3,7 @@
 // keeps pixels sharp before the last, smooth stretch.
 #pragma once
 
-namespace media::sdl {
+namespace media {
 
 struct Size {
     int width = 0, height = 0;
@@ -26,4 +26,4 @@ Rect pictureRect(Size output);
 // a `source` image shown in `picture`: as large as fits, at least 1.
 Size prescaleFactors(Size source, Rect picture);
 
-}  // namespace media::sdl
+}  // namespace media

@@ -7,9 +7,9 @@
 #include <span>
 
 #include "media/screen/display.h"
-#include "media/sdl/layout.h"
+#include "media/screen/layout.h"
 
-namespace media::sdl {
+namespace media {
 
 constexpr Size GraphicsPictureSize{320, 200};
 constexpr Size TextPictureSize{640, 400};  // 80x25 cells of 8x16
@@ -26,4 +26,4 @@ Size pictureSize(DisplayMode mode);
 // frame must take away again.
 bool composePicture(const DisplaySnapshot& snapshot, std::span<Argb> out);
 
-}  // namespace media::sdl
+}  // namespace media

@@ -1,8 +1,8 @@
-#include "media/sdl/layout.h"
+#include "media/screen/layout.h"
 
 #include <gtest/gtest.h>
 
-namespace media::sdl {
+namespace media {
 namespace {
 
 TEST(Layout, WindowOpensAtTheLargestMultipleThatFitsFourFifthsOfTheDesktop) {
@@ -59,4 +59,4 @@ TEST(Layout, PrescaleUsesWholeFactorsPerAxisThatFitThePicture) {
 }
 
 }  // namespace
-}  // namespace media::sdl
+}  // namespace media

@@ -1,10 +1,10 @@
-#include "media/sdl/compose.h"
+#include "media/screen/compose.h"
 
 #include <array>
 
 #include "media/text/glyphs.h"
 
-namespace media::sdl {
+namespace media {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool composePicture(const DisplaySnapshot& snapshot, std::span<Argb> out) {
     return false;
 }
 
-}  // namespace media::sdl
+}  // namespace media

@@ -1,0 +1,126 @@
+#!/usr/bin/env node
+// Measures the browser page in Debian's Chromium: download size, time to the
+// first picture and to the title, CPU of the browser while the title waits
+// for a key and during play, late frames during play, audio blocks played
+// short, and key-to-screen
+// latency at the first level announcement's key wait. Needs the page built (scripts/build-web) and the
+// browser tests' packages (npm ci in tests/web).
+//
+//   ORANGER_WEB_PAGE=build/web/page ORSIM_BIN=build/release/tools/orsim/orsim bench/web_measure.js
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const harness = require('../tests/web/harness');
+
+const Period = 1000 / 60;
+
+function downloadSizes() {
+  const rows = [];
+  for (const name of fs.readdirSync(harness.PageDir).sort()) {
+    const bytes = fs.readFileSync(path.join(harness.PageDir, name));
+    rows.push([name, bytes.length, zlib.gzipSync(bytes, { level: 9 }).length]);
+  }
+  const total = rows.reduce((sum, [, plain, packed]) => [sum[0] + plain, sum[1] + packed], [0, 0]);
+  for (const [name, plain, packed] of rows) console.log(`size ${name} ${plain} gzip ${packed}`);
+  console.log(`size total ${total[0]} gzip ${total[1]}`);
+}
+
+// CPU seconds used so far by the browser and all its processes: everything
+// this script started but the page's server.
+function cpuSeconds(rootPid) {
+  const ticks = 100;
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const cpu = name.startsWith('python') ? 0 : (Number(fields[11]) + Number(fields[12])) / ticks;
+      children.set(Number(entry), { ppid: Number(fields[1]), cpu });
+    } catch (error) {
+      // The process ended meanwhile.
+    }
+  }
+  let total = 0;
+  const visit = (pid) => {
+    if (pid !== rootPid) total += children.get(pid)?.cpu ?? 0;
+    for (const [child, info] of children) if (info.ppid === pid) visit(child);
+  };
+  visit(rootPid);
+  return total;
+}
+
+async function cpuShare(pid, page, ms) {
+  const before = cpuSeconds(pid);
+  await page.waitForTimeout(ms);
+  return ((cpuSeconds(pid) - before) / (ms / 1000)) * 100;
+}
+
+async function main() {
+  const missing = harness.missing();
+  if (missing) throw new Error(missing);
+  downloadSizes();
+  const server = await harness.startServer();
+  const browser = await harness.launchBrowser();
+  const pid = process.pid;
+  const latencies = [];
+  try {
+    for (let run = 0; run < 5; ++run) {
+      const runner = new harness.Runner();
+      const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+      const page = await harness.openGame(context, server.url);
+      const title = runner.atPoll(2);
+      if ((await harness.waitForPicture(page, [title], harness.Region.Whole, 20000)) !== 0) throw new Error('no title');
+      const titleAt = await page.evaluate(() => performance.now());
+      if (run === 0) {
+        const times = await page.evaluate(() => ({
+          ready: Number(document.body.dataset.readyAt),
+          first: OrangerBrowser.stats.firstPicture,
+        }));
+        console.log(`time load_to_start_button_ms=${times.ready.toFixed(0)} load_to_first_picture_ms=${times.first.toFixed(0)} ` +
+          `start_to_first_picture_ms=${(times.first - times.ready).toFixed(0)} load_to_title_ms=${titleAt.toFixed(0)}`);
+        // The title tune plays on while the title waits for its key.
+        await page.waitForTimeout(6000);
+        console.log(`cpu title_wait_percent=${(await cpuShare(pid, page, 10000)).toFixed(1)}`);
+      }
+      await page.keyboard.press('Space');
+      runner.add(3, 'space');
+      if ((await harness.waitForPicture(page, [runner.atPoll(4)], harness.Region.Whole, 20000)) !== 0) {
+        throw new Error('no announcement');
+      }
+      // The jingle is queued before the announcement polls for its key
+      // (some 0.9 s); then a key changes the screen at once.
+      await page.waitForTimeout(1500);
+      const before = await page.evaluate(() => OrangerBrowser.stats.keyLatencies.length);
+      await page.keyboard.press('Space');
+      await page.waitForFunction((n) => OrangerBrowser.stats.keyLatencies.length > n, before);
+      latencies.push(await page.evaluate(() => OrangerBrowser.stats.keyLatencies.at(-1)));
+      if (run === 0) {
+        await page.waitForTimeout(1000);
+        const start = await page.evaluate(() => ({ ...OrangerBrowser.stats, keyLatencies: [] }));
+        const cpu = await cpuShare(pid, page, 10000);
+        const end = await page.evaluate(() => OrangerBrowser.stats);
+        console.log(`cpu play_percent=${cpu.toFixed(1)}`);
+        console.log(`frames play_refreshes=${end.refreshes - start.refreshes} presents=${end.presents - start.presents} ` +
+          `late=${end.lateFrames - start.lateFrames} (a late frame: a refresh that went by with a changed picture unshown)`);
+        console.log(`audio blocks=${end.audioBlocks} short=${end.shortAudioBlocks} (blocks of 128 samples the speaker had not filled in time)`);
+      }
+      await context.close();
+      runner.remove();
+    }
+    latencies.sort((a, b) => a - b);
+    console.log(`latency announcement_key_to_screen_ms median=${latencies[2].toFixed(1)} max=${latencies[4].toFixed(1)} ` +
+      `runs=${latencies.map((v) => v.toFixed(1)).join(',')} (refresh ${Period.toFixed(1)} ms)`);
+  } finally {
+    await browser.close();
+    server.stop();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

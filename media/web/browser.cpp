@@ -1,0 +1,151 @@
+// The browser: the program on its own thread (a web worker), and on the
+// page's main thread the functions the page calls: one picture per display
+// refresh, keys, pad buttons, pause, and the speaker's start once the player
+// has allowed sound.
+#include "media/web/browser.h"
+
+#include <emscripten/emscripten.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "media/input/input.h"
+#include "media/input/keys.h"
+#include "media/input/pad.h"
+#include "media/platform.h"
+#include "media/screen/compose.h"
+#include "media/screen/display.h"
+#include "media/web/speaker.h"
+#include "media/web/web_platform.h"
+
+namespace media {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double FramePeriod = 1.0 / 60;
+
+// The picture handed to the page: RGBA bytes, row by row, large enough for
+// the text screen.
+struct PagePicture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t pixels[TextPictureSize.width * TextPictureSize.height] = {};
+};
+
+// Everything the page's calls reach; made once and kept for the page's life,
+// as the program thread may still run when main() has returned.
+struct Browser {
+    web::Speaker speaker;
+    std::unique_ptr<web::WebPlatform> platform;
+    std::unique_ptr<ProgramThread> program;
+    std::atomic<bool> ended{false};
+    DisplaySnapshot snapshot;
+    std::uint64_t shownChanges = ~std::uint64_t{0};
+    bool persisted = false;
+    Argb argb[TextPictureSize.width * TextPictureSize.height] = {};
+    PagePicture picture;
+};
+
+Browser& browser() {
+    static Browser* const instance = new Browser;
+    return *instance;
+}
+
+// ImageData wants the bytes R, G, B, A: on this little-endian machine the
+// word 0xAABBGGRR.
+std::uint32_t rgbaWord(Argb argb) {
+    return (argb & 0xFF00FF00u) | (argb >> 16 & 0xFFu) | (argb & 0xFFu) << 16;
+}
+
+void typed(std::string_view key) {
+    Browser& b = browser();
+    if (!b.platform) return;
+    pushKey(key);
+    b.platform->keyPressed();
+}
+
+}  // namespace
+
+int runBrowser(void (*program)()) {
+    Browser& b = browser();
+    b.platform = std::make_unique<web::WebPlatform>(b.speaker, Clock::now(), FramePeriod);
+    b.program = std::make_unique<ProgramThread>(*b.platform, program);
+    return 0;
+}
+
+}  // namespace media
+
+using namespace media;
+
+extern "C" {
+
+// The picture when it has changed since the last call (or must lose the
+// drawings kept for one frame), otherwise null: the width and height as two
+// 32-bit words, then the RGBA pixels.
+EMSCRIPTEN_KEEPALIVE const void* oranger_frame() {
+    Browser& b = browser();
+    if (displayChanges() == b.shownChanges && !b.persisted) return nullptr;
+    takeSnapshot(b.snapshot);
+    b.shownChanges = b.snapshot.changes;
+    const Size size = pictureSize(b.snapshot.mode);
+    const auto count = static_cast<std::size_t>(size.width * size.height);
+    b.persisted = composePicture(b.snapshot, std::span<Argb>(b.argb, count));
+    for (std::size_t i = 0; i < count; ++i) b.picture.pixels[i] = rgbaWord(b.argb[i]);
+    b.picture.width = size.width;
+    b.picture.height = size.height;
+    return &b.picture;
+}
+
+// Whether the display has changed since the picture last handed out.
+EMSCRIPTEN_KEEPALIVE int oranger_changed_since_shown() { return displayChanges() != browser().shownChanges ? 1 : 0; }
+
+// -1 while the program runs, then its exit status.
+EMSCRIPTEN_KEEPALIVE int oranger_status() {
+    Browser& b = browser();
+    if (!b.program || !b.program->finished()) return -1;
+    return b.program->join().status;
+}
+
+// A key went down, by its code name; gives what it meant (KeyAction::Kind:
+// 0 nothing, 1 a key for the game, 2 the fullscreen toggle, 3 pause, 4 volume
+// up, 5 volume down, 6 mute, 7 screenshot).
+EMSCRIPTEN_KEEPALIVE int oranger_key_down(const char* code, int alt, int ctrl, int numLock) {
+    const KeyAction action = keyDownAction(code, {.alt = alt != 0, .ctrl = ctrl != 0, .numLock = numLock != 0});
+    if (action.kind == KeyAction::Kind::Key) typed(action.value);
+    return static_cast<int>(action.kind);
+}
+
+// Typed text, UTF-8.
+EMSCRIPTEN_KEEPALIVE void oranger_typed(const char* utf8) {
+    for (const std::string& key : textInputKeys(utf8)) typed(key);
+}
+
+// A pad button went down (PadButton by number); gives what it meant
+// (PadAction::Kind), plus 16 when it repeats while held.
+EMSCRIPTEN_KEEPALIVE int oranger_pad_button(int button) {
+    if (button < 0 || button > static_cast<int>(PadButton::DpadRight)) return 0;
+    const PadAction action = padButtonAction(static_cast<PadButton>(button));
+    if (action.kind == PadAction::Kind::Key) typed(action.key);
+    return static_cast<int>(action.kind) | (action.repeats ? 16 : 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void oranger_set_paused(int paused) {
+    if (browser().platform) browser().platform->setPaused(paused != 0);
+}
+
+// Starts the speaker and gives the ring the audio worklet reads: the read
+// and write counts as two 32-bit words, then the samples as 32-bit floats.
+EMSCRIPTEN_KEEPALIVE void* oranger_start_speaker(int sampleRate, int drained) {
+    browser().speaker.start(sampleRate, drained != 0);
+    return &browser().speaker.ring();
+}
+
+EMSCRIPTEN_KEEPALIVE int oranger_ring_size() { return static_cast<int>(web::SampleRing::RingSize); }
+
+}  // extern "C"

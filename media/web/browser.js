@@ -1,0 +1,380 @@
+// The browser backend's page side: gives the program its files, starts the
+// speaker, shows the picture at every display refresh, and passes keys, pad
+// buttons and the page's visibility to the program. Works on the module that
+// the build makes (the global Module, with ccall, callMain, FS and HEAPU8).
+'use strict';
+
+const OrangerBrowser = (() => {
+  const BankNames = ['ship', 'alien', 'expld', 'orh0', 'orh1'].map((name) => name + '.grh');
+  const HighScore = 'orscore.hi';
+  const GameFolder = '/game';
+  const SaveFolder = '/save';
+  // The pad's buttons in the standard mapping's order, as PadButton numbers.
+  const StandardPadButtons = [0, 1, 2, 3, 9, 10, -1, -1, 4, 6, 7, 8, 11, 12, 13, 14, 5];
+  const PadKind = { Key: 1, Pause: 2, VolumeUp: 3, VolumeDown: 4, Mute: 5 };
+  // What a key means (the shared key table's KeyAction::Kind).
+  const KeyKind = { Nothing: 0, Key: 1, Fullscreen: 2, Pause: 3, VolumeUp: 4, VolumeDown: 5, Mute: 6, Screenshot: 7 };
+  const PadRepeatDelay = 250;
+  const PadRepeatEvery = 50;
+  const VolumeStep = 0.1;
+
+  // Figures for measuring the page; times in ms since the page's navigation.
+  const stats = {
+    firstPicture: null,
+    presents: 0,
+    refreshes: 0,
+    lateFrames: 0,
+    keyLatencies: [],
+    // Audio blocks of 128 samples played, and those the speaker had not
+    // filled in time.
+    audioBlocks: 0,
+    shortAudioBlocks: 0,
+  };
+  let speakerNode = null;
+  let audioContext = null;
+  let volume = 1;
+  let muted = false;
+  let pausedByHand = false;
+  let hidden = document.hidden;
+  let savedTime = null;
+  let onEnd = () => {};
+  let finished = false;
+
+  // ---- Files
+
+  // Without the browser's storage (turned off, or a private window that has
+  // none) the game still plays; its high score then lasts for the page only.
+  function syncSave(populate) {
+    return new Promise((resolve) => {
+      Module.FS.syncfs(populate, (error) => {
+        if (error) console.warn('the browser\'s storage is not available:', error);
+        resolve();
+      });
+    });
+  }
+
+  function exists(path) {
+    try {
+      Module.FS.stat(path);
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  async function fetchBytes(url) {
+    const response = await fetch(url);
+    if (!response.ok) return null;
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  // The banks go into the game folder as they came with the page; a bank
+  // that did not come is left out, and the game reports it missing. The high
+  // score lives in the browser's storage and is copied in.
+  async function prepareFiles() {
+    const FS = Module.FS;
+    FS.mkdir(GameFolder);
+    FS.mkdir(SaveFolder);
+    FS.mount(FS.filesystems.IDBFS, {}, SaveFolder);
+    await syncSave(true);
+    const [fresh, ...banks] = await Promise.all(['fresh-' + HighScore, ...BankNames].map(fetchBytes));
+    BankNames.forEach((name, i) => {
+      if (banks[i]) FS.writeFile(GameFolder + '/' + name, banks[i]);
+    });
+    const saved = SaveFolder + '/' + HighScore;
+    if (!exists(saved)) await storeHighScore(fresh);
+    FS.writeFile(GameFolder + '/' + HighScore, FS.readFile(saved));
+    savedTime = FS.stat(GameFolder + '/' + HighScore).mtime.getTime();
+    FS.chdir(GameFolder);
+    return fresh;
+  }
+
+  // Replaces the stored high score in one step: the browser's storage takes
+  // the whole file in one transaction.
+  async function storeHighScore(bytes) {
+    const FS = Module.FS;
+    const saved = SaveFolder + '/' + HighScore;
+    FS.writeFile(saved + '.new', bytes);
+    FS.rename(saved + '.new', saved);
+    await syncSave(false);
+  }
+
+  // The game saves its high score by writing a new file and renaming it over
+  // the old one; a whole new file is carried over to the browser's storage.
+  function keepHighScore() {
+    const path = GameFolder + '/' + HighScore;
+    if (!exists(path)) return;
+    const time = Module.FS.stat(path).mtime.getTime();
+    if (time === savedTime) return;
+    savedTime = time;
+    storeHighScore(Module.FS.readFile(path)).catch((error) => console.error('saving the high score:', error));
+  }
+
+  // ---- Sound
+
+  function setGain() {
+    if (speakerNode) speakerNode.port.postMessage({ gain: muted ? 0 : volume });
+  }
+
+  // Starts the program's speaker, with the browser's audio output when it
+  // can be had (it must be asked for while handling the player's click or
+  // key), otherwise silent at the real-time pace.
+  async function startSpeaker() {
+    try {
+      // The speaker's voice is made for 48000 samples a second; the browser
+      // converts to the device's rate.
+      audioContext = new AudioContext({ latencyHint: 'interactive', sampleRate: 48000 });
+      await audioContext.audioWorklet.addModule('speaker_worklet.js');
+      const rate = audioContext.sampleRate;
+      const ring = Module.ccall('oranger_start_speaker', 'number', ['number', 'number'], [rate, 1]);
+      speakerNode = new AudioWorkletNode(audioContext, 'oranger-speaker', {
+        numberOfInputs: 0,
+        numberOfOutputs: 1,
+        outputChannelCount: [1],
+        processorOptions: { memory: Module.HEAPU8.buffer, ring, size: Module._oranger_ring_size() },
+      });
+      speakerNode.port.onmessage = (event) => {
+        stats.shortAudioBlocks = event.data.shortBlocks;
+        stats.audioBlocks = event.data.blocks;
+      };
+      speakerNode.connect(audioContext.destination);
+      await audioContext.resume();
+      return true;
+    } catch (error) {
+      console.warn('no sound output, playing silently:', error);
+      Module.ccall('oranger_start_speaker', 'number', ['number', 'number'], [48000, 0]);
+      return false;
+    }
+  }
+
+  // ---- Picture
+
+  let source = null;
+  let sourceContext = null;
+  let image = null;
+  let screen = null;
+  let screenContext = null;
+  let box = null;
+  let lastRefresh = null;
+  let pendingKey = null;
+
+  // Whole-number factors for a sharp enlargement of `width` x `height` that
+  // fits the box on the device's pixels; the page stretches the rest smoothly.
+  function factors(width, height) {
+    const ratio = window.devicePixelRatio || 1;
+    return [
+      Math.max(1, Math.floor((box.clientWidth * ratio) / width)),
+      Math.max(1, Math.floor((box.clientHeight * ratio) / height)),
+    ];
+  }
+
+  function drawScreen() {
+    const [fx, fy] = factors(source.width, source.height);
+    if (screen.width !== source.width * fx || screen.height !== source.height * fy) {
+      screen.width = source.width * fx;
+      screen.height = source.height * fy;
+    }
+    screenContext.imageSmoothingEnabled = false;
+    screenContext.drawImage(source, 0, 0, screen.width, screen.height);
+  }
+
+  function present() {
+    const picture = Module._oranger_frame();
+    if (picture === 0) return false;
+    const words = new Int32Array(Module.HEAPU8.buffer, picture, 2);
+    const width = words[0];
+    const height = words[1];
+    const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, picture + 8, width * height * 4);
+    if (source.width !== width || source.height !== height) {
+      source.width = width;
+      source.height = height;
+      image = new ImageData(width, height);
+    }
+    // ImageData cannot take a view of shared memory: copy into its own.
+    image.data.set(bytes);
+    sourceContext.putImageData(image, 0, 0);
+    drawScreen();
+    return true;
+  }
+
+  // One picture per display refresh. A refresh counts as late when one or
+  // more refreshes went by unseen while the picture had changed.
+  function refresh(time) {
+    if (lastRefresh !== null && time - lastRefresh > 1.5 * (1000 / 60)) {
+      if (Module._oranger_changed_since_shown()) stats.lateFrames += Math.round((time - lastRefresh) / (1000 / 60)) - 1;
+    }
+    lastRefresh = time;
+    stats.refreshes += 1;
+    if (present()) {
+      stats.presents += 1;
+      if (stats.firstPicture === null) stats.firstPicture = performance.now();
+      if (pendingKey !== null) {
+        stats.keyLatencies.push(performance.now() - pendingKey);
+        pendingKey = null;
+      }
+    }
+    pollPads(time);
+    if (stats.presents % 30 === 0) keepHighScore();
+    const status = Module._oranger_status();
+    if (status >= 0) {
+      present();
+      finish(status, '');
+      return;
+    }
+    if (!finished) requestAnimationFrame(refresh);
+  }
+
+  function finish(status, reason) {
+    if (finished) return;
+    finished = true;
+    if (audioContext) audioContext.suspend().catch(() => {});
+    keepHighScore();
+    onEnd(status, reason);
+  }
+
+  // The program's thread can die under it: the browser's engine has a stack
+  // of its own, which very deep nesting of the game's steps can exhaust.
+  function programFailed(event) {
+    const message = String(event.message || event.reason || event);
+    const reason = /call stack/i.test(message) ? 'Out of memory: the browser\'s stack is exhausted' : message;
+    finish(1, reason);
+  }
+
+  // ---- Keyboard, pads, pause, fullscreen
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else {
+      box.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // The window's own actions, from the keyboard and from pads alike.
+  function togglePause() {
+    pausedByHand = !pausedByHand;
+    updatePause();
+  }
+
+  function changeVolume(step) {
+    volume = Math.min(1, Math.max(0, volume + step));
+    setGain();
+  }
+
+  function toggleMute() {
+    muted = !muted;
+    setGain();
+  }
+
+  function keyDown(event) {
+    if (event.metaKey) return;
+    const kind = Module.ccall('oranger_key_down', 'number', ['string', 'number', 'number', 'number'],
+      [event.code, event.altKey ? 1 : 0, event.ctrlKey ? 1 : 0, event.getModifierState('NumLock') ? 1 : 0]);
+    // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's;
+    // Print Screen is left to the system, which has its own screenshots.
+    if ((kind === KeyKind.Nothing && event.ctrlKey) || kind === KeyKind.Screenshot) return;
+    if (kind === KeyKind.Fullscreen) {
+      if (!event.repeat) toggleFullscreen();
+    } else if (kind === KeyKind.Pause) {
+      if (!event.repeat) togglePause();
+    } else if (kind === KeyKind.VolumeUp || kind === KeyKind.VolumeDown) {
+      changeVolume(kind === KeyKind.VolumeUp ? VolumeStep : -VolumeStep);
+    } else if (kind === KeyKind.Mute) {
+      if (!event.repeat) toggleMute();
+    } else if (kind === KeyKind.Nothing && event.key.length <= 2 && !event.altKey) {
+      // One character (two code units for characters beyond the first plane).
+      Module.ccall('oranger_typed', null, ['string'], [event.key]);
+    }
+    if (pendingKey === null) pendingKey = performance.now();
+    event.preventDefault();
+  }
+
+  const padsHeld = new Map();
+
+  function pressPadButton(button) {
+    const answer = Module._oranger_pad_button(button);
+    const kind = answer & 15;
+    if (kind === PadKind.Pause) {
+      togglePause();
+    } else if (kind === PadKind.VolumeUp || kind === PadKind.VolumeDown) {
+      changeVolume(kind === PadKind.VolumeUp ? VolumeStep : -VolumeStep);
+    } else if (kind === PadKind.Mute) {
+      toggleMute();
+    }
+    return (answer & 16) !== 0;
+  }
+
+  function pollPads(time) {
+    if (!navigator.getGamepads) return;
+    for (const pad of navigator.getGamepads()) {
+      if (!pad || pad.mapping !== 'standard') continue;
+      pad.buttons.forEach((state, index) => {
+        const button = StandardPadButtons[index];
+        if (button === undefined || button < 0) return;
+        const id = pad.index + ':' + index;
+        const held = padsHeld.get(id);
+        if (!state.pressed) {
+          padsHeld.delete(id);
+        } else if (!held) {
+          const repeats = pressPadButton(button);
+          padsHeld.set(id, { repeats, next: time + PadRepeatDelay });
+        } else if (held.repeats && time >= held.next) {
+          pressPadButton(button);
+          held.next = time + PadRepeatEvery;
+        }
+      });
+    }
+  }
+
+  function updatePause() {
+    const paused = hidden || pausedByHand;
+    Module._oranger_set_paused(paused ? 1 : 0);
+    if (audioContext) (paused ? audioContext.suspend() : audioContext.resume()).catch(() => {});
+    document.body.classList.toggle('paused', paused);
+  }
+
+  // Starts the program: `canvasBox` holds the canvas; `ended(status, reason)`
+  // is called when the program has ended, its last picture still shown.
+  function run(canvasBox, ended) {
+    box = canvasBox;
+    screen = box.querySelector('canvas');
+    screenContext = screen.getContext('2d');
+    source = document.createElement('canvas');
+    sourceContext = source.getContext('2d');
+    onEnd = ended;
+    window.addEventListener('keydown', keyDown);
+    document.addEventListener('visibilitychange', () => {
+      hidden = document.hidden;
+      updatePause();
+      if (hidden) keepHighScore();
+    });
+    window.addEventListener('pagehide', keepHighScore);
+    window.addEventListener('resize', () => source.width > 0 && drawScreen());
+    window.addEventListener('error', programFailed);
+    Module.callMain([]);
+    updatePause();
+    requestAnimationFrame(refresh);
+  }
+
+  // The visible canvas brought back to the program's picture size, RGBA.
+  function shownPicture() {
+    if (!source || source.width === 0 || screen.width === 0) return { width: 0, height: 0, rgba: new Uint8Array(0) };
+    const [fx, fy] = [screen.width / source.width, screen.height / source.height];
+    const shown = screenContext.getImageData(0, 0, screen.width, screen.height).data;
+    const out = new Uint8Array(source.width * source.height * 4);
+    for (let y = 0; y < source.height; ++y) {
+      for (let x = 0; x < source.width; ++x) {
+        const from = ((y * fy + (fy >> 1)) * screen.width + x * fx + (fx >> 1)) * 4;
+        out.set(shown.subarray(from, from + 4), (y * source.width + x) * 4);
+      }
+    }
+    return { width: source.width, height: source.height, rgba: out };
+  }
+
+  // The audio graph, for a look at what the speaker plays.
+  function audio() {
+    return { context: audioContext, node: speakerNode };
+  }
+
+  return { prepareFiles, storeHighScore, startSpeaker, run, shownPicture, audio, stats };
+})();

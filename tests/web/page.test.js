@@ -1,0 +1,330 @@
+// The game's page in a real browser, played with real key events: at every
+// stage the canvas, brought back to the program's picture size, must equal
+// the headless runner's picture at the same point of the program.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const harness = require('./harness');
+
+const { Runner, Region, waitForPicture, openGame } = harness;
+const skip = harness.missing() || false;
+
+// The runner's key polls: 1 reads the intro's key, 2 and on come before the
+// title tune's strings, then the announcement's wait, then one per main tick
+// of play (the first wave's alien is drawn at x = poll - 5 there).
+const TitlePoll = 2;
+const TitleKeyPoll = 3;
+const AnnouncementPoll = 4;
+const PlayPoll = 6;
+const StageLimit = 20000;
+
+let server = null;
+let browser = null;
+
+before(async () => {
+  if (skip) return;
+  server = await harness.startServer();
+  browser = await harness.launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.stop();
+});
+
+async function expectStage(page, name, pngs, region, limit = StageLimit) {
+  const differing = await waitForPicture(page, Array.isArray(pngs) ? pngs : [pngs], region, limit);
+  assert.equal(differing, 0, `${name}: ${differing} pixels differ from the runner's`);
+}
+
+// Presses `keys` in the page and adds them to the runner's script at the
+// polls from `firstPoll` on, one poll each.
+async function type(page, runner, keys, firstPoll) {
+  for (const [i, [pageKey, scriptKey]] of keys.entries()) {
+    runner.add(firstPoll + i, scriptKey);
+    await page.keyboard.press(pageKey);
+    await page.waitForTimeout(40);
+  }
+}
+
+const Space = ['Space', 'space'];
+const Escape = ['Escape', 'esc'];
+const Right = ['ArrowRight', 'right'];
+const No = ['n', 'char:n'];
+
+// The runner's label at each step of its fade.
+function labelPictures(runner) {
+  const steps = [];
+  for (let ms = 100; ms < 2600; ms += 40) {
+    const png = runner.atTime(ms / 1000);
+    if (steps.length === 0 || !steps[steps.length - 1].equals(png)) steps.push(png);
+  }
+  return steps;
+}
+
+async function playFromTheTitle(page, runner) {
+  await expectStage(page, 'title', runner.atPoll(TitlePoll), Region.Whole);
+  await type(page, runner, [Space], TitleKeyPoll);
+  await expectStage(page, 'announcement', runner.atPoll(AnnouncementPoll), Region.Whole);
+  await type(page, runner, [Space], AnnouncementPoll);
+  await expectStage(page, 'play screen', runner.atPoll(PlayPoll), Region.OutsideAlienBand);
+}
+
+// The stored high score of a high-score file: its first payload word.
+function storedHighScore(bytes) {
+  return bytes.length === 17 ? bytes[7] | (bytes[8] << 8) : -1;
+}
+
+async function highScoreFile(page) {
+  return page.evaluate(() => Array.from(Module.FS.readFile('/save/orscore.hi')));
+}
+
+test('plays from the label to the farewell showing what the runner shows', { skip }, async () => {
+  const runner = new Runner();
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  try {
+    const label = labelPictures(runner);
+    const page = await openGame(context, server.url);
+    await expectStage(page, 'label', label, Region.Whole, 10000);
+    await playFromTheTitle(page, runner);
+
+    // 28 steps take the ship from 139 to the right edge.
+    await type(page, runner, Array(28).fill(Right), 10);
+    await expectStage(page, 'ship at the right edge', runner.atPoll(40), Region.OutsideAlienBand);
+
+    // The lettering lies wholly in rows 50..140, over the field the same
+    // keys left in both.
+    await type(page, runner, [Escape], 60);
+    await expectStage(page, 'game over', runner.atPoll(61), Region.OutsideAlienBand);
+    await type(page, runner, [Space], 61);
+    await expectStage(page, 'prompt', runner.atPoll(62), Region.Whole);
+
+    await type(page, runner, [No], 62);
+    const farewell = runner.atEnd();
+    assert.match(farewell.output, / stop=farewell/);
+    await expectStage(page, 'farewell', farewell.png, Region.Whole, 10000);
+    await page.waitForSelector('body[data-ended="0"]', { timeout: 10000 });
+    assert.ok(await page.isVisible('#restart'), 'no button to start again');
+    assert.equal(storedHighScore(await highScoreFile(page)), 0, 'a game of 0 points saved a high score');
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
+
+// The left edge of the first wave's alien on the page: the first column of
+// rows 10..49 with at least three pixels other than black and the stars.
+async function alienLeft(page) {
+  return page.evaluate(() => {
+    const { width, rgba } = OrangerBrowser.shownPicture();
+    const star = [rgba[0], rgba[1], rgba[2]];
+    const colours = new Map();
+    for (let y = 10; y < 50; ++y) {
+      for (let x = 0; x < width; ++x) {
+        const i = (y * width + x) * 4;
+        const key = (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
+        colours.set(key, (colours.get(key) || 0) + 1);
+      }
+    }
+    // The stars' colour is the most frequent one after black.
+    const [starColour] = [...colours.entries()].filter(([key]) => key !== 0).sort((a, b) => b[1] - a[1])[0] || [0];
+    void star;
+    for (let x = 0; x < width; ++x) {
+      let lit = 0;
+      for (let y = 10; y < 50; ++y) {
+        const i = (y * width + x) * 4;
+        const key = (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
+        if (key !== 0 && key !== starColour) ++lit;
+      }
+      if (lit >= 3) return x;
+    }
+    return null;
+  });
+}
+
+test('a scored game\'s high score survives a reload, and the reset button sets it to 0', { skip }, async () => {
+  const runner = new Runner();
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  try {
+    let page = await openGame(context, server.url);
+    await playFromTheTitle(page, runner);
+
+    // From the ship's start, a shot fired with the alien's left edge at
+    // 69..109 hits it: fire when it is seen near 89.
+    runner.add(80, 'space');
+    const hit = runner.atPoll(140);
+    let scored = false;
+    for (let attempt = 0; attempt < 3 && !scored; ++attempt) {
+      const deadline = Date.now() + 20000;
+      let x = null;
+      while (Date.now() < deadline) {
+        x = await alienLeft(page);
+        if (x !== null && x >= 84 && x <= 94) break;
+      }
+      assert.ok(x !== null && x >= 84 && x <= 94, 'the alien was not seen coming to x 89');
+      await page.keyboard.press('Space');
+      scored = (await waitForPicture(page, [hit], Region.StatusLine, 2000)) === 0;
+    }
+    assert.ok(scored, 'no shot hit the first alien');
+
+    // Congratulation and the new high score, then the prompt and the end.
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(300);
+    await page.keyboard.press('n');
+    await page.waitForSelector('body[data-ended="0"]', { timeout: 20000 });
+    await page.waitForFunction(() => true);
+    assert.equal(storedHighScore(await highScoreFile(page)), 10);
+
+    await page.reload();
+    await page.waitForSelector('#start:not([disabled])', { timeout: 15000 });
+    assert.equal(storedHighScore(await highScoreFile(page)), 10, 'the high score did not survive the reload');
+    assert.equal(await page.evaluate(() => Module.FS.readFile('/game/orscore.hi')[7]), 10);
+
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.click('#reset');
+    await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+    await page.reload();
+    await page.waitForSelector('#start:not([disabled])', { timeout: 15000 });
+    assert.equal(storedHighScore(await highScoreFile(page)), 0, 'the reset did not last');
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
+
+test('a missing bank shows the fatal report until a key ends the program', { skip }, async () => {
+  const runner = new Runner('alien.grh');
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  try {
+    await context.route('**/alien.grh', (route) => route.fulfill({ status: 404, body: '' }));
+    const report = runner.atEnd();
+    assert.match(report.output, /fatal/);
+    const page = await openGame(context, server.url);
+    // Past the title, where the banks are loaded.
+    await page.waitForTimeout(1500);
+    await page.keyboard.press('Space');
+    await page.waitForTimeout(500);
+    await page.keyboard.press('Space');
+    await expectStage(page, 'fatal report', report.png, Region.Whole);
+    await page.keyboard.press('Space');
+    await page.waitForSelector('body[data-ended="1"]', { timeout: 10000 });
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
+
+// Records what the page's speaker plays from now on, 48000 samples a second.
+async function tapSpeaker(page) {
+  await page.waitForFunction(() => OrangerBrowser.audio().node !== null);
+  await page.evaluate(async () => {
+    const { context, node } = OrangerBrowser.audio();
+    const code = `registerProcessor('tap', class extends AudioWorkletProcessor {
+      process(inputs) { if (inputs[0][0]) this.port.postMessage(inputs[0][0].slice(0)); return true; }
+    });`;
+    await context.audioWorklet.addModule(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
+    const tap = new AudioWorkletNode(context, 'tap', { numberOfInputs: 1, numberOfOutputs: 1 });
+    const mute = new GainNode(context, { gain: 0 });
+    window.tapped = [];
+    tap.port.onmessage = (event) => window.tapped.push(event.data);
+    node.connect(tap).connect(mute).connect(context.destination);
+  });
+}
+
+test('the speaker plays the title tune with the runner\'s tone lengths', { skip }, async () => {
+  const runner = new Runner();
+  const context = await browser.newContext();
+  try {
+    const page = await openGame(context, server.url);
+    assert.equal(await page.evaluate(() => OrangerBrowser.audio().context.sampleRate), 48000);
+    await tapSpeaker(page);
+    await page.waitForTimeout(7000);
+    const tapped = await page.evaluate(() => {
+      const all = [];
+      for (const block of window.tapped) all.push(...block);
+      return all;
+    });
+    const played = harness.soundingRuns(Float64Array.from(tapped));
+    const expected = harness.soundingRuns(harness.wavSamples(runner.soundUntil(12)));
+    assert.ok(played.length >= 20, `only ${played.length} tones were heard`);
+    // Every tone lasts as long as the runner's, to a sample either way for
+    // where the tick grid falls, and no pause between two is shorter: a
+    // pause can only grow, when the program reaches its next string late in
+    // real time.
+    for (let i = 0; i < 20; ++i) {
+      const [start, end] = played[i];
+      const [wantedStart, wantedEnd] = expected[i];
+      assert.ok(Math.abs((end - start) - (wantedEnd - wantedStart)) <= 1,
+        `tone ${i} lasts ${end - start} samples, the runner's ${wantedEnd - wantedStart}`);
+      if (i === 0) continue;
+      const pause = start - played[i - 1][1];
+      const wantedPause = wantedStart - expected[i - 1][1];
+      assert.ok(pause >= wantedPause - 1, `the pause before tone ${i} is ${pause} samples, the runner's ${wantedPause}`);
+    }
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
+
+// A standard-mapping pad whose buttons the test holds, in place of the
+// browser's own.
+async function fakePad(page) {
+  await page.evaluate(() => {
+    const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+    window.padButtons = buttons;
+    navigator.getGamepads = () => [{ index: 0, mapping: 'standard', buttons }];
+  });
+}
+
+async function holdPadButton(page, index, ms) {
+  await page.evaluate((i) => { window.padButtons[i].pressed = true; }, index);
+  await page.waitForTimeout(ms);
+  await page.evaluate((i) => { window.padButtons[i].pressed = false; }, index);
+}
+
+test('a pad leaves the title and moves the ship; a hidden page stands still', { skip }, async () => {
+  const runner = new Runner();
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  try {
+    const page = await openGame(context, server.url);
+    await fakePad(page);
+    await expectStage(page, 'title', runner.atPoll(TitlePoll), Region.Whole);
+    // The bottom button (standard index 0) is the fire key, which leaves
+    // the title and the announcement.
+    runner.add(TitleKeyPoll, 'space');
+    await holdPadButton(page, 0, 50);
+    await expectStage(page, 'announcement', runner.atPoll(AnnouncementPoll), Region.Whole);
+    runner.add(AnnouncementPoll, 'space');
+    await holdPadButton(page, 0, 50);
+    await expectStage(page, 'play screen', runner.atPoll(PlayPoll), Region.OutsideAlienBand);
+
+    // A short press of the D-pad's right (standard index 15) is one step.
+    runner.add(10, 'right');
+    await holdPadButton(page, 15, 50);
+    await expectStage(page, 'ship one step right', runner.atPoll(12), Region.OutsideAlienBand);
+
+    // While the page is hidden the program stops: the alien stays put.
+    const picture = () => page.evaluate(() => Array.from(OrangerBrowser.shownPicture().rgba.subarray(0, 320 * 50 * 4)));
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForTimeout(200);
+    const hidden = await picture();
+    await page.waitForTimeout(1000);
+    assert.deepEqual(await picture(), hidden, 'the alien moved while the page was hidden');
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => false });
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForTimeout(1000);
+    assert.notDeepEqual(await picture(), hidden, 'the alien did not move on after the page came back');
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
