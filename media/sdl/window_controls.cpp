@@ -79,10 +79,10 @@ void WindowControls::windowResized(int width, int height) {
 
 void WindowControls::rememberWindowSize() {
     if (!windowSize_) return;
-    const auto [width, height] = *windowSize_;
-    settings_.change([&](Settings& s) {
-        s.windowWidth = width;
-        s.windowHeight = height;
+    const std::pair<int, int> size = *windowSize_;
+    settings_.change([&size](Settings& s) {
+        s.windowWidth = size.first;
+        s.windowHeight = size.second;
     });
     windowSize_.reset();
 }
