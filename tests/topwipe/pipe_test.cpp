@@ -173,8 +173,12 @@ TEST(TopwipePipe, TheNewFileReachesTheDiskBeforeItReplacesTheOld) {
     options.directory = dir.path();
     options.input = "J\n";
     const fs::path log = dir.path() / "calls.log";
+    // A sanitized build's leak check cannot run under a tracer; the rest of
+    // its checks can.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
     const auto result = runProcess(strace, {"-f", "-qq", "-e", "trace=openat,fsync,fdatasync,rename,renameat,renameat2",
-                                              "-o", log.string(), Topwipe},
+                                              "-E", asanOptions, "-o", log.string(), Topwipe},
                                    options);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(dir.path() / "orscore.hi"), ResetFile);
