@@ -26,6 +26,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/bench}
+mkdir -p "$(dirname "$build")"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORANGER_BENCH=ON -DORANGER_TESTS=OFF &&
        cmake --build "$build" -j2 --target oranger orsim banks present_only; } >"$build.log" 2>&1; then
   echo "build failed, see $build.log" >&2

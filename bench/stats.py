@@ -4,10 +4,12 @@
 
   stats.py frames LOG FROM TO       between the times FROM and TO (seconds of
                                     the log): late frames (see late_frames),
-                                    the present-to-present interval and the
-                                    frame cost, each as median, 99th
-                                    percentile and worst in ms, and the same
-                                    for each of the frame's parts
+                                    the present-to-present interval (all, and
+                                    only while the picture changes at every
+                                    refresh) and the frame cost, each as
+                                    median, 99th percentile and worst in ms,
+                                    and the same for each of the frame's
+                                    parts
   stats.py intervals LOG FROM TO    present-to-present intervals only
   stats.py latency LOG              for the last key event: the time to the
                                     first present that shows a change, in ms
@@ -95,6 +97,23 @@ def late_frames(dues, presents, period):
     return late, with_change
 
 
+def busy_intervals(dues, presents):
+    """Present-to-present intervals in ms, leaving out those in which the
+    window had nothing new to show: a grid point between the two presents
+    (or a missing "due" log) whose change count was already on the screen.
+    A program that draws nothing for a while presents nothing, and that is
+    no stall of the window."""
+    due_times = [d[0] for d in dues]
+    gaps = []
+    for a, b in zip(presents, presents[1:]):
+        first = bisect.bisect_right(due_times, a.time)
+        last = bisect.bisect_left(due_times, b.time)
+        if any(dues[i][1] == a.changes for i in range(first, last)):
+            continue
+        gaps.append((b.time - a.time) * 1000)
+    return gaps
+
+
 def ms(values):
     return (f"median_ms={percentile(values, 50):.2f} p99_ms={percentile(values, 99):.2f} "
             f"max_ms={max(values):.2f}")
@@ -110,6 +129,9 @@ def frames(path, start, end):
     gaps = [(b.time - a.time) * 1000 for a, b in zip(presents, presents[1:])]
     print(f"late={late}/{with_change} late_pct={share:.2f}")
     print(f"interval presents={len(presents)} {ms(gaps)}")
+    busy = busy_intervals([d for d in log.dues if start <= d[0] <= end], presents) if log.dues else gaps
+    if busy:
+        print(f"interval_changing intervals={len(busy)} {ms(busy)}")
     costs = [p.parts for p in presents if p.parts]
     if costs:
         print(f"cost {ms([c[0] for c in costs])}")

@@ -10,6 +10,12 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
+// Rows [first, end) of a picture.
+struct RowRange {
+    int first = 0, end = 0;
+    bool operator==(const RowRange&) const = default;
+};
+
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
     bool operator==(const Rect&) const = default;

@@ -166,7 +166,7 @@ private:
         if (changed || dirty_) {
             times.taken = Clock::now();
             const Rect picture = presenter_.draw();
-            controls_.overlay().draw(presenter_.renderer(), picture, times.start);
+            if (controls_.overlay().draw(presenter_.renderer(), picture, times.start)) presenter_.drawnOver();
             times.drawn = Clock::now();
             presenter_.show();
             log_.presented(shownChanges_, times);
@@ -186,6 +186,7 @@ private:
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) platform_.close();
                 windowEvent(event.window);
+                presenter_.drawAllAgain();
                 if (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
                     // Another display may refresh at another rate.
                     schedule_ = sdl::FrameSchedule(refreshPeriod(window_), seconds(Clock::now(), origin_));
@@ -349,8 +350,7 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
 
     const Clock::time_point origin = Clock::now();
     sdl::PresentLog log(origin);
-    log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period,
-                presenter.prescaleWay() == sdl::PrescaleWay::OnCpu, presenter.device());
+    log.started(presenter.rendererName(), presenter.vsync(), 1.0 / period, presenter.way(), presenter.device());
     AudioPlayer audio(origin);
     sdl::DesktopPlatform platform(audio, origin, period);
     sdl::WindowControls controls(audio, platform, settings, origin);

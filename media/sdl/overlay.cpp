@@ -85,11 +85,12 @@ Overlay::Clock::time_point Overlay::nextChange() const {
     return next;
 }
 
-void Overlay::draw(SDL_Renderer* renderer, Rect picture, Clock::time_point now) {
+bool Overlay::draw(SDL_Renderer* renderer, Rect picture, Clock::time_point now) {
     drawnDirty_ = false;
     volumeShown_ = now < volumeUntil_;
     messageShown_ = now < messageUntil_;
-    if (picture.width <= 0 || picture.height <= 0) return;
+    if (picture.width <= 0 || picture.height <= 0 || renderer == nullptr) return false;
+    if (!paused_ && !volumeShown_ && !messageShown_) return false;
     // Text at the size of the game's own text lines, or smaller.
     const int scale = std::max(1, picture.height / 240);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
@@ -105,6 +106,7 @@ void Overlay::draw(SDL_Renderer* renderer, Rect picture, Clock::time_point now) 
     if (volumeShown_) drawBanner(renderer, picture, volumeText(volume_, mute_), scale, true);
     if (messageShown_) drawBanner(renderer, picture, message_, scale, false);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    return true;
 }
 
 }  // namespace media::sdl

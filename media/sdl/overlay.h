@@ -27,8 +27,8 @@ public:
     Clock::time_point nextChange() const;
 
     // Draws over the picture at `picture` (call between the presenter's
-    // draw and show).
-    void draw(SDL_Renderer* renderer, Rect picture, Clock::time_point now);
+    // draw and show). Returns whether it drew anything.
+    bool draw(SDL_Renderer* renderer, Rect picture, Clock::time_point now);
 
 private:
     bool paused_ = false;

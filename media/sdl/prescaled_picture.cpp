@@ -43,29 +43,19 @@ std::string rendererDevice(SDL_Renderer* renderer) {
     return name != nullptr ? reinterpret_cast<const char*>(name) : "";
 }
 
+bool drawsOnCpu(SDL_Renderer* renderer) {
+    const std::string device = lowered(rendererDevice(renderer));
+    for (const char* rasteriser : SoftwareRasterisers) {
+        if (device.find(rasteriser) != std::string::npos) return true;
+    }
+    return false;
+}
+
 PrescaleWay prescaleWayFor(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     if (renderer == nullptr || SDL_GetRendererInfo(renderer, &info) != 0) return PrescaleWay::OnCpu;
     if ((info.flags & SDL_RENDERER_TARGETTEXTURE) == 0) return PrescaleWay::OnCpu;
-    const std::string device = lowered(rendererDevice(renderer));
-    for (const char* rasteriser : SoftwareRasterisers) {
-        if (device.find(rasteriser) != std::string::npos) return PrescaleWay::OnCpu;
-    }
-    return PrescaleWay::OnGpu;
-}
-
-std::vector<RowRange> markedRuns(const std::vector<bool>& marked, int gap) {
-    std::vector<RowRange> runs;
-    const int rows = static_cast<int>(marked.size());
-    for (int row = 0; row < rows; ++row) {
-        if (!marked[static_cast<std::size_t>(row)]) continue;
-        if (!runs.empty() && row - runs.back().end < gap) {
-            runs.back().end = row + 1;
-        } else {
-            runs.push_back({row, row + 1});
-        }
-    }
-    return runs;
+    return drawsOnCpu(renderer) ? PrescaleWay::OnCpu : PrescaleWay::OnGpu;
 }
 
 void scaleRows(std::span<const Argb> picture, Size size, Size factors, RowRange rows, Argb* out, int pitch) {
@@ -85,56 +75,43 @@ void scaleRows(std::span<const Argb> picture, Size size, Size factors, RowRange 
 PrescaledPicture::PrescaledPicture(SDL_Renderer* renderer, PrescaleWay way) : renderer_(renderer), way_(way) {}
 
 void PrescaledPicture::take(std::span<const Argb> pixels, Size size) {
-    if (size != size_) {
-        size_ = size;
-        pixels_.assign(pixels.begin(), pixels.end());
-        resetTextures();
-        return;
-    }
-    const auto width = static_cast<std::size_t>(size.width);
-    for (int y = 0; y < size.height; ++y) {
-        const auto row = pixels.subspan(y * width, width);
-        const auto mine = pixels_.begin() + static_cast<std::ptrdiff_t>(y * width);
-        if (!std::equal(row.begin(), row.end(), mine)) {
-            std::copy(row.begin(), row.end(), mine);
-            stale_[static_cast<std::size_t>(y)] = true;
-        }
-    }
+    if (size != rows_.size()) resetTextures();
+    rows_.take(pixels, size);
 }
 
 void PrescaledPicture::resetTextures() {
     source_.reset();
     scaled_.reset();
-    markAllStale();
+    rows_.markAll();
 }
 
 SDL_Texture* PrescaledPicture::scaled(Size factors) {
-    if (size_.width == 0 || size_.height == 0) return nullptr;
+    if (size().width == 0 || size().height == 0) return nullptr;
     return way_ == PrescaleWay::OnCpu ? scaledOnCpu(factors) : scaledOnGpu(factors);
 }
 
 bool PrescaledPicture::uploadStale(SDL_Texture* texture, Size factors) {
-    for (const RowRange rows : markedRuns(stale_, UploadGap)) {
-        const SDL_Rect band{0, rows.first * factors.height, size_.width * factors.width,
+    for (const RowRange rows : rows_.runs(UploadGap)) {
+        const SDL_Rect band{0, rows.first * factors.height, size().width * factors.width,
                             (rows.end - rows.first) * factors.height};
         void* memory = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture, &band, &memory, &pitch) != 0) return false;
-        scaleRows(pixels_, size_, factors, rows, static_cast<Argb*>(memory), pitch / int{sizeof(Argb)});
+        scaleRows(rows_.pixels(), size(), factors, rows, static_cast<Argb*>(memory), pitch / int{sizeof(Argb)});
         SDL_UnlockTexture(texture);
     }
-    stale_.assign(stale_.size(), false);
+    rows_.clear();
     return true;
 }
 
 SDL_Texture* PrescaledPicture::scaledOnCpu(Size factors) {
     if (!scaled_ || factors != scaledFactors_) {
         scaled_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        size_.width * factors.width, size_.height * factors.height));
+                                        size().width * factors.width, size().height * factors.height));
         if (!scaled_) return nullptr;
         opaque(scaled_.get(), SDL_ScaleModeLinear);
         scaledFactors_ = factors;
-        markAllStale();
+        rows_.markAll();
     }
     return uploadStale(scaled_.get(), factors) ? scaled_.get() : nullptr;
 }
@@ -142,15 +119,15 @@ SDL_Texture* PrescaledPicture::scaledOnCpu(Size factors) {
 SDL_Texture* PrescaledPicture::scaledOnGpu(Size factors) {
     if (!source_) {
         source_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        size_.width, size_.height));
+                                        size().width, size().height));
         if (!source_) return nullptr;
         opaque(source_.get(), SDL_ScaleModeNearest);
-        markAllStale();
+        rows_.markAll();
     }
     if (!uploadStale(source_.get(), {1, 1})) return nullptr;
     if (!scaled_ || factors != scaledFactors_) {
         scaled_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                        size_.width * factors.width, size_.height * factors.height));
+                                        size().width * factors.width, size().height * factors.height));
         scaledFactors_ = factors;
         if (scaled_) opaque(scaled_.get(), SDL_ScaleModeLinear);
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/screen/changed_rows.h"
 #include "media/screen/compose.h"
 #include "media/screen/layout.h"
 #include "media/sdl/sdl_handles.h"
@@ -23,19 +24,14 @@ enum class PrescaleWay { OnCpu, OnGpu };
 // the name an OpenGL driver gives its rasteriser; empty when it says nothing.
 std::string rendererDevice(SDL_Renderer* renderer);
 
+// Whether the renderer rasterises on the CPU: SDL's own software renderer,
+// or an OpenGL driver whose device is a software rasteriser.
+bool drawsOnCpu(SDL_Renderer* renderer);
+
 // The cheaper way for this renderer, by what it reports about itself: the
 // CPU way for a software renderer or rasteriser and for a renderer without
 // render targets, the GPU way otherwise.
 PrescaleWay prescaleWayFor(SDL_Renderer* renderer);
-
-// Rows [first, end) of a picture.
-struct RowRange {
-    int first = 0, end = 0;
-};
-
-// The runs of rows marked in `marked`, in order. Runs less than `gap` rows
-// apart are joined into one, as one bigger upload costs less than two.
-std::vector<RowRange> markedRuns(const std::vector<bool>& marked, int gap);
 
 // Writes rows [rows.first, rows.end) of `picture` (`size` pixels) scaled by
 // `factors` with nearest-neighbour sampling to `out`, whose first pixel is
@@ -53,7 +49,7 @@ public:
     // from the last one are uploaded again.
     void take(std::span<const Argb> pixels, Size size);
 
-    Size size() const { return size_; }
+    Size size() const { return rows_.size(); }
 
     // The texture holding the picture scaled by `factors`, with linear
     // sampling for the stretch (the picture at its own size where the
@@ -69,13 +65,10 @@ private:
     SDL_Texture* scaledOnGpu(Size factors);
     // Writes the stale rows, scaled by `factors`, into `texture`.
     bool uploadStale(SDL_Texture* texture, Size factors);
-    void markAllStale() { stale_.assign(static_cast<std::size_t>(size_.height), true); }
 
     SDL_Renderer* renderer_;
     PrescaleWay way_;
-    Size size_;
-    std::vector<Argb> pixels_;  // the current picture
-    std::vector<bool> stale_;   // for each row: not yet in the textures
+    ChangedRows rows_;          // the current picture; marked: not yet in the textures
     TextureHandle source_;      // the GPU way: the picture at its own size
     TextureHandle scaled_;      // the picture times whole factors
     Size scaledFactors_;

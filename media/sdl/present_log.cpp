@@ -21,13 +21,13 @@ PresentLog::PresentLog(Clock::time_point origin) : origin_(origin) {
 
 long long PresentLog::micros(Clock::time_point t) const { return microsBetween(origin_, t); }
 
-void PresentLog::started(const char* renderer, bool vsync, double refreshHz, bool prescaleOnCpu,
+void PresentLog::started(const char* renderer, bool vsync, double refreshHz, const char* way,
                          const std::string& device) {
     if (!file_) return;
     const auto origin = std::chrono::duration_cast<std::chrono::microseconds>(origin_.time_since_epoch()).count();
     std::fprintf(file_.get(), "origin %lld\n", static_cast<long long>(origin));
     std::fprintf(file_.get(), "renderer %s vsync %d refresh %.2f\n", renderer, vsync ? 1 : 0, refreshHz);
-    std::fprintf(file_.get(), "prescale %s device %s\n", prescaleOnCpu ? "cpu" : "gpu",
+    std::fprintf(file_.get(), "prescale %s device %s\n", way,
                  device.empty() ? "unknown" : device.c_str());
     std::fflush(file_.get());
 }

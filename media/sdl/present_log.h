@@ -6,7 +6,7 @@
 // program):
 //   origin <microseconds>             time 0 of this log on the monotonic clock
 //   renderer <name> vsync <0|1> refresh <Hz>
-//   prescale <cpu|gpu> device <what the renderer says draws>
+//   prescale <surface|cpu|gpu> device <what the renderer says draws>
 //   due <grid point> <display changes>
 //                                     the window takes up the frame due at
 //                                     this grid point; the display's change
@@ -39,7 +39,7 @@ public:
 
     explicit PresentLog(Clock::time_point origin);
     bool enabled() const { return file_ != nullptr; }
-    void started(const char* renderer, bool vsync, double refreshHz, bool prescaleOnCpu, const std::string& device);
+    void started(const char* renderer, bool vsync, double refreshHz, const char* way, const std::string& device);
     void due(Clock::time_point gridPoint, std::uint64_t changes);
     void presented(std::uint64_t changes, const FrameTimes& times);
     void keyArrived();

@@ -4,33 +4,69 @@
 
 namespace media::sdl {
 
-Presenter::Presenter(SDL_Window* window) {
-    renderer_.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window, -1, 0));
+namespace {
+
+RendererHandle createRenderer(SDL_Window* window) {
+    RendererHandle renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, 0));
+    return renderer;
+}
+
+}  // namespace
+
+Presenter::Presenter(SDL_Window* window) : renderer_(createRenderer(window)) {
+    device_ = rendererDevice(renderer_.get());
+    if (renderer_ && drawsOnCpu(renderer_.get())) {
+        // The CPU draws every pixel either way: it draws them best itself.
+        renderer_.reset();
+        surface_.emplace(window);
+        if (surface_->ok()) return;
+        surface_.reset();
+        renderer_ = createRenderer(window);
+    }
     if (renderer_) picture_.emplace(renderer_.get(), prescaleWayFor(renderer_.get()));
 }
 
 const char* Presenter::rendererName() const {
     SDL_RendererInfo info{};
+    if (surface_) return "surface";
     return SDL_GetRendererInfo(renderer_.get(), &info) == 0 ? info.name : "unknown";
 }
 
 bool Presenter::vsync() const {
     SDL_RendererInfo info{};
-    return SDL_GetRendererInfo(renderer_.get(), &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    return renderer_ && SDL_GetRendererInfo(renderer_.get(), &info) == 0 &&
+           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+}
+
+const char* Presenter::way() const {
+    if (surface_) return "surface";
+    return picture_->way() == PrescaleWay::OnCpu ? "cpu" : "gpu";
 }
 
 bool Presenter::take(const DisplaySnapshot& snapshot) {
     const Size size = pictureSize(snapshot.mode);
     pixels_.resize(static_cast<std::size_t>(size.width * size.height));
     const bool persisted = composePicture(snapshot, pixels_);
-    picture_->take(pixels_, size);
+    if (surface_) {
+        surface_->take(pixels_, size);
+    } else {
+        picture_->take(pixels_, size);
+    }
     return persisted;
 }
 
-void Presenter::resetTextures() { picture_->resetTextures(); }
+void Presenter::drawAllAgain() {
+    // A renderer draws everything each frame anyway.
+    if (surface_) surface_->drawAllAgain();
+}
+
+void Presenter::resetTextures() {
+    if (picture_) picture_->resetTextures();
+}
 
 Rect Presenter::draw() {
+    if (surface_) return surface_->draw();
     Size output;
     SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
     const Rect rect = pictureRect(output);
@@ -40,7 +76,19 @@ Rect Presenter::draw() {
     return rect;
 }
 
-void Presenter::show() { SDL_RenderPresent(renderer_.get()); }
+SDL_Renderer* Presenter::renderer() const { return surface_ ? surface_->renderer() : renderer_.get(); }
+
+void Presenter::drawnOver() {
+    if (surface_) surface_->drawnOver();
+}
+
+void Presenter::show() {
+    if (surface_) {
+        surface_->show();
+    } else {
+        SDL_RenderPresent(renderer_.get());
+    }
+}
 
 void drawStretched(SDL_Renderer* renderer, SDL_Texture* picture, Rect rect) {
     const SDL_Rect target{rect.x, rect.y, rect.width, rect.height};

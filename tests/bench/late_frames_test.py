@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The late-frame count of bench/stats.py, which every backend's measurements
+"""The late-frame count and the intervals of bench/stats.py, which every backend's measurements
 share, on small present logs whose answer is known."""
 import pathlib
 import sys
@@ -38,6 +38,23 @@ class LateFrames(unittest.TestCase):
         for name, dues, presents, expected in cases:
             with self.subTest(name):
                 self.assertEqual(stats.late_frames(dues, presents, P), expected)
+
+    def test_intervals_while_the_picture_changes(self):
+        cases = [
+            ("a refresh with nothing new between two presents leaves their interval out",
+             [(0, 1), (P, 1), (2 * P, 2)], [present(0.001, 1), present(2 * P + 0.001, 2)], []),
+            ("a stall while there was something new counts",
+             [(0, 1), (P, 2), (2 * P, 2)], [present(0.001, 1), present(2 * P + 0.001, 2)], [2 * P * 1000]),
+            ("presents at every refresh",
+             [(0, 1), (P, 2), (2 * P, 3)], [present(0.001, 1), present(P + 0.001, 2), present(2 * P + 0.001, 3)],
+             [P * 1000, P * 1000]),
+        ]
+        for name, dues, presents, expected in cases:
+            with self.subTest(name):
+                got = stats.busy_intervals(dues, presents)
+                self.assertEqual(len(got), len(expected))
+                for g, e in zip(got, expected):
+                    self.assertAlmostEqual(g, e)
 
     def test_log_lines(self):
         log = pathlib.Path(self.id() + ".log")

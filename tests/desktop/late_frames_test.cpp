@@ -1,8 +1,9 @@
 // A few seconds of play in a real window on a virtual X server, with the
 // present log on: nearly every refresh that has a change to show must show
-// it in time. The bound is generous, as the machine may be busy with other
-// work; it catches a window that falls behind the display for good (a
-// frame that costs more than a refresh, a grid that drifts or halves).
+// it in time, and a frame must cost a small part of a refresh. The bounds
+// are generous, as the machine may be busy with other work; they catch a
+// window that falls behind the display (a frame that costs more than a
+// refresh, a grid that drifts or halves) or whose frames grew costly.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,7 +26,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // At most this share of the refreshes with a change may be late.
-constexpr double LateBoundPercent = 35.0;
+constexpr double LateBoundPercent = 10.0;
+// The 99th percentile of a frame's cost stays under half a refresh.
+constexpr double CostBoundMs = 8.0;
 // Play is measured for this long, from half a second after the key.
 constexpr double PlaySeconds = 7.0;
 
@@ -46,6 +49,7 @@ double lastKey(const fs::path& log) {
 struct LateFrames {
     int late = -1, withChange = -1;
     double percent = 100;
+    double costP99 = 1000;  // ms
 };
 
 // stats.py's late frames between `from` and `to` seconds of the log.
@@ -55,8 +59,14 @@ LateFrames lateFrames(const fs::path& log, double from, double to, const fs::pat
     const auto status = runCommand(argv, {}, 30s, output.string());
     LateFrames figures;
     if (status != 0) return figures;
-    std::sscanf(readFile(output).c_str(), "late=%d/%d late_pct=%lf", &figures.late, &figures.withChange,
+    const std::string figuresText = readFile(output);
+    std::sscanf(figuresText.c_str(), "late=%d/%d late_pct=%lf", &figures.late, &figures.withChange,
                 &figures.percent);
+    const auto cost = figuresText.find("\ncost ");
+    if (cost != std::string::npos) {
+        const auto p99 = figuresText.find("p99_ms=", cost);
+        if (p99 != std::string::npos) figures.costP99 = std::atof(figuresText.c_str() + p99 + 7);
+    }
     return figures;
 }
 
@@ -94,11 +104,12 @@ TEST(WindowPacing, FewFramesOfPlayAreLate) {
 
     const LateFrames figures = lateFrames(log, played + 0.5, played + 0.5 + PlaySeconds, folder / "stats.out");
     ASSERT_GE(figures.withChange, 0) << "stats.py failed: " << readFile(folder / "stats.out");
-    std::printf("late frames: %d of %d refreshes with a change (%.1f %%)\n", figures.late, figures.withChange,
-                figures.percent);
+    std::printf("late frames: %d of %d refreshes with a change (%.1f %%), frame cost p99 %.2f ms\n", figures.late,
+                figures.withChange, figures.percent, figures.costP99);
     EXPECT_GE(figures.withChange, static_cast<int>(PlaySeconds * 60 / 2)) << "play did not change the picture";
     EXPECT_LE(figures.percent, LateBoundPercent)
         << figures.late << " of " << figures.withChange << " refreshes with a change were late; log kept in " << log;
+    EXPECT_LE(figures.costP99, CostBoundMs) << "log kept in " << log;
     if (!::testing::Test::HasFailure()) fs::remove_all(folder);
 }
 

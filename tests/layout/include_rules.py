@@ -19,7 +19,7 @@ BACKENDS = {"sdl", "headless", "web"}
 
 # What each facility offers to backends and tools.
 PUBLIC_HEADERS = {
-    "screen": {"display.h", "palette.h", "compose.h", "layout.h"},
+    "screen": {"display.h", "palette.h", "compose.h", "layout.h", "changed_rows.h", "stretch.h"},
     "text": {"glyphs.h", "cp437.h", "ansi_colours.h"},
     "sound": {"sound_queue.h", "synth.h", "wav.h"},
     "time": {"clock.h", "pacer.h"},
