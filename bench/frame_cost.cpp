@@ -1,9 +1,11 @@
-// Where a frame's time goes in the window, for each way of prescaling the
-// picture and for the yardstick's least drawing: a window of the given size shows a picture in which a few small
-// shapes move (as in play) or every row changes (as in a fade), one frame
-// every 1/60 s as in the window, and the time of each part is measured: taking the
-// picture (composition and the rows' upload), drawing, presenting, and the
-// CPU time of the whole process (the renderer's own threads included).
+// Where a frame's time goes in the window, for each way of drawing the
+// picture (into the window's surface on the CPU, or prescaled on the CPU or
+// the GPU for the renderer) and for the yardstick's least drawing: a window
+// of the given size shows a picture in which a few small shapes move (as in
+// play) or every row changes (as in a fade), one frame every 1/60 s as in
+// the window, and the time of each part is measured: taking the picture
+// (composition and the rows' upload), drawing, presenting, and the CPU time
+// of the whole process (the renderer's own threads included).
 //
 //   frame_cost [WIDTH HEIGHT [FRAMES]]
 //
@@ -15,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -25,6 +29,7 @@
 #include "media/sdl/prescaled_picture.h"
 #include "media/sdl/presenter.h"
 #include "media/sdl/sdl_handles.h"
+#include "media/sdl/surface_picture.h"
 
 namespace {
 
@@ -66,16 +71,14 @@ void scene(DisplaySnapshot& s, int frame, bool fade) {
     }
 }
 
-// How a frame is drawn: prescaled on the CPU or the GPU and stretched as the
-// window does, or as the yardstick present_only --upload does (the whole
-// picture uploaded and stretched over the window, no prescale).
-enum class Drawing { OnCpu, OnGpu, Yardstick };
+// The parts of one way of drawing a frame.
+struct Way {
+    const char* name;
+    std::function<void(std::span<const Argb>)> take;  // the composed picture
+    std::function<void()> draw, show;
+};
 
-void measure(SDL_Renderer* renderer, Drawing drawing, bool fade, int frames) {
-    PrescaledPicture picture(renderer, drawing == Drawing::OnGpu ? PrescaleWay::OnGpu : PrescaleWay::OnCpu);
-    TextureHandle least(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          GraphicsPictureSize.width, GraphicsPictureSize.height));
-    SDL_SetTextureScaleMode(least.get(), SDL_ScaleModeLinear);
+void measure(const Way& way, bool fade, int frames) {
     auto snapshot = std::make_unique<DisplaySnapshot>();
     std::vector<Argb> pixels(320 * 200);
     std::vector<double> take, draw, show, whole;
@@ -86,23 +89,11 @@ void measure(SDL_Renderer* renderer, Drawing drawing, bool fade, int frames) {
         const auto start = Clock::now();
         scene(*snapshot, frame, fade);
         composePicture(*snapshot, pixels);
-        if (drawing == Drawing::Yardstick) {
-            SDL_UpdateTexture(least.get(), nullptr, pixels.data(), GraphicsPictureSize.width * int{sizeof(Argb)});
-        } else {
-            picture.take(pixels, GraphicsPictureSize);
-        }
+        way.take(pixels);
         const auto taken = Clock::now();
-        Size output;
-        SDL_GetRendererOutputSize(renderer, &output.width, &output.height);
-        if (drawing == Drawing::Yardstick) {
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, least.get(), nullptr, nullptr);
-        } else {
-            const Rect rect = pictureRect(output);
-            drawStretched(renderer, picture.scaled(prescaleFactors(GraphicsPictureSize, rect)), rect);
-        }
+        way.draw();
         const auto drawn = Clock::now();
-        SDL_RenderPresent(renderer);
+        way.show();
         const auto shown = Clock::now();
         take.push_back(ms(taken - start));
         draw.push_back(ms(drawn - taken));
@@ -113,37 +104,88 @@ void measure(SDL_Renderer* renderer, Drawing drawing, bool fade, int frames) {
         }
     }
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
-    const char* names[] = {"cpu", "gpu", "yardstick"};
     std::printf("%-9s %-4s take %.2f/%.2f draw %.2f/%.2f show %.2f/%.2f frame %.2f/%.2f ms (median/p99), "
                 "cpu %.2f ms a frame (%.0f %% of a core)\n",
-                names[static_cast<int>(drawing)], fade ? "fade" : "play", percentile(take, 50),
-                percentile(take, 99), percentile(draw, 50), percentile(draw, 99), percentile(show, 50),
-                percentile(show, 99), percentile(whole, 50), percentile(whole, 99),
-                (cpuSeconds() - cpu0) * 1000 / frames, 100 * (cpuSeconds() - cpu0) / wall);
+                way.name, fade ? "fade" : "play", percentile(take, 50), percentile(take, 99), percentile(draw, 50),
+                percentile(draw, 99), percentile(show, 50), percentile(show, 99), percentile(whole, 50),
+                percentile(whole, 99), (cpuSeconds() - cpu0) * 1000 / frames, 100 * (cpuSeconds() - cpu0) / wall);
+}
+
+WindowHandle openWindow(const char* title, Size size) {
+    return WindowHandle(SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                         size.height, 0));
+}
+
+// Prescaled on the CPU or the GPU and stretched by the renderer, as the
+// window does where the renderer draws on a GPU.
+void measurePrescaled(SDL_Renderer* renderer, PrescaleWay prescale, bool fade, int frames) {
+    PrescaledPicture picture(renderer, prescale);
+    measure({prescale == PrescaleWay::OnCpu ? "cpu" : "gpu",
+             [&](std::span<const Argb> pixels) { picture.take(pixels, GraphicsPictureSize); },
+             [&] {
+                 Size output;
+                 SDL_GetRendererOutputSize(renderer, &output.width, &output.height);
+                 const Rect rect = pictureRect(output);
+                 drawStretched(renderer, picture.scaled(prescaleFactors(GraphicsPictureSize, rect)), rect);
+             },
+             [&] { SDL_RenderPresent(renderer); }},
+            fade, frames);
+}
+
+// As the yardstick present_only --upload draws: the whole picture uploaded
+// and stretched over the window, no prescale.
+void measureYardstick(SDL_Renderer* renderer, bool fade, int frames) {
+    TextureHandle least(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                          GraphicsPictureSize.width, GraphicsPictureSize.height));
+    SDL_SetTextureScaleMode(least.get(), SDL_ScaleModeLinear);
+    measure({"yardstick",
+             [&](std::span<const Argb> pixels) {
+                 SDL_UpdateTexture(least.get(), nullptr, pixels.data(), GraphicsPictureSize.width * int{sizeof(Argb)});
+             },
+             [&] {
+                 SDL_RenderClear(renderer);
+                 SDL_RenderCopy(renderer, least.get(), nullptr, nullptr);
+             },
+             [&] { SDL_RenderPresent(renderer); }},
+            fade, frames);
+}
+
+// Into the window's surface on the CPU, as the window does where the
+// renderer draws on the CPU; in a window without a renderer.
+void measureSurface(Size size, bool fade, int frames) {
+    const WindowHandle window = openWindow("Frame cost, surface", size);
+    SurfacePicture picture(window.get());
+    if (!picture.ok()) {
+        std::puts("surface   (no surface to draw into)");
+        return;
+    }
+    measure({"surface", [&](std::span<const Argb> pixels) { picture.take(pixels, GraphicsPictureSize); },
+             [&] { picture.draw(); }, [&] { picture.show(); }},
+            fade, frames);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int width = argc > 2 ? std::atoi(argv[1]) : 960;
-    const int height = argc > 2 ? std::atoi(argv[2]) : 720;
+    const Size size{argc > 2 ? std::atoi(argv[1]) : 960, argc > 2 ? std::atoi(argv[2]) : 720};
     const int frames = argc > 3 ? std::atoi(argv[3]) : 300;
     SdlSession session(SDL_INIT_VIDEO);
     if (!session.ok()) return 1;
-    WindowHandle window(
-        SDL_CreateWindow("Frame cost", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0));
+    for (const bool fade : {false, true}) measureSurface(size, fade, frames);
+    const WindowHandle window = openWindow("Frame cost", size);
     if (!window) return 1;
     RendererHandle renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_TARGETTEXTURE));
     if (!renderer) return 1;
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer.get(), &info);
     std::printf("renderer %s, device %s, %dx%d, %d frames; the window's choice: %s\n", info.name,
-                rendererDevice(renderer.get()).c_str(), width, height, frames,
-                prescaleWayFor(renderer.get()) == PrescaleWay::OnCpu ? "cpu" : "gpu");
+                rendererDevice(renderer.get()).c_str(), size.width, size.height, frames,
+                drawsOnCpu(renderer.get()) ? "surface"
+                : prescaleWayFor(renderer.get()) == PrescaleWay::OnCpu ? "cpu" : "gpu");
     for (const bool fade : {false, true}) {
-        for (const Drawing drawing : {Drawing::OnCpu, Drawing::OnGpu, Drawing::Yardstick}) {
-            measure(renderer.get(), drawing, fade, frames);
-        }
+        measurePrescaled(renderer.get(), PrescaleWay::OnCpu, fade, frames);
+        measurePrescaled(renderer.get(), PrescaleWay::OnGpu, fade, frames);
+        measureYardstick(renderer.get(), fade, frames);
     }
     return 0;
 }
