@@ -70,30 +70,34 @@ def late_frames(dues, presents, period):
     Grid points the window skipped because it was behind (a gap of more than
     1.5 periods to the next grid point with no other present in it) are
     refreshes that showed nothing new: each counts as a late frame when the
-    grid point after the gap had a change.
+    grid point after the gap had a change. A frame shown early for a key
+    starts the grid anew from itself: only the time after it counts then.
 
     `dues` are (time, change count), `presents` Present in time order, times
     in seconds. Returns (late, refreshes with a change)."""
     times = [p.time for p in presents]
     late = with_change = 0
     previous = None
+    previous_changed = False  # whether the previous grid point presented
     for due, changes in dues:
         before = bisect.bisect_right(times, due)
         shown = presents[before - 1].changes if before > 0 else None
         if changes == shown:
-            previous = due
+            previous, previous_changed = due, False
             continue
         with_change += 1
         following = presents[before] if before < len(presents) else None
         if following is None or following.time > due + period or following.changes == shown:
             late += 1
         if previous is not None and due - previous > 1.5 * period:
-            between = bisect.bisect_left(times, due) - bisect.bisect_right(times, previous)
-            if between <= 1:
-                skipped = round((due - previous) / period) - 1
+            inside = times[bisect.bisect_right(times, previous):bisect.bisect_left(times, due)]
+            # More presents than the previous grid point's own: an early one.
+            start = inside[-1] if len(inside) > (1 if previous_changed else 0) else previous
+            skipped = round((due - start) / period) - 1
+            if skipped > 0:
                 with_change += skipped
                 late += skipped
-        previous = due
+        previous, previous_changed = due, True
     return late, with_change
 
 

@@ -32,6 +32,8 @@ class LateFrames(unittest.TestCase):
              [(0, 2)], [present(-0.01, 1)], (1, 1)),
             ("a frame shown early for a key leaves no skipped refresh",
              [(0, 1), (1.9 * P, 3)], [present(0.005, 1), present(0.9 * P, 2), present(1.9 * P + 0.005, 3)], (0, 2)),
+            ("a frame shown early for a key after a refresh with nothing new restarts the grid",
+             [(0, 1), (1.6 * P, 3)], [present(-0.01, 1), present(0.6 * P, 2), present(1.6 * P + 0.004, 3)], (0, 1)),
             ("a stall of three refreshes counts each of them",
              [(0, 1), (4.1 * P, 2)], [present(3.1 * P, 1), present(4.1 * P + 0.004, 2)], (4, 5)),
         ]
