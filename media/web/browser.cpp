@@ -139,11 +139,14 @@ EMSCRIPTEN_KEEPALIVE void oranger_set_paused(int paused) {
     if (browser().platform) browser().platform->setPaused(paused != 0);
 }
 
-// Starts the speaker and gives the ring the audio worklet reads: the read
-// and write counts as two 32-bit words, then the samples as 32-bit floats.
-EMSCRIPTEN_KEEPALIVE void* oranger_start_speaker(int sampleRate, int drained) {
+// The ring the audio worklet reads: the read and write counts as two 32-bit
+// words, then the samples as 32-bit floats.
+EMSCRIPTEN_KEEPALIVE void* oranger_speaker_ring() { return &browser().speaker.ring(); }
+
+// Starts the speaker: `drained` tells whether the audio worklet takes the
+// ring's samples, or real time does.
+EMSCRIPTEN_KEEPALIVE void oranger_start_speaker(int sampleRate, int drained) {
     browser().speaker.start(sampleRate, drained != 0);
-    return &browser().speaker.ring();
 }
 
 EMSCRIPTEN_KEEPALIVE int oranger_ring_size() { return static_cast<int>(web::SampleRing::RingSize); }

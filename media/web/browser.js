@@ -119,30 +119,44 @@ const OrangerBrowser = (() => {
   // Starts the program's speaker, with the browser's audio output when it
   // can be had (it must be asked for while handling the player's click or
   // key), otherwise silent at the real-time pace.
+  // How long the audio output may take to start before the game starts
+  // without it.
+  const AudioStartLimitMs = 1500;
+
+  // Whether `context` runs within the limit: a browser without an audio
+  // output may leave it suspended for good.
+  function runsWithin(context, ms) {
+    const limit = new Promise((resolve) => setTimeout(resolve, ms));
+    return Promise.race([context.resume(), limit]).then(() => context.state === 'running');
+  }
+
   async function startSpeaker() {
     try {
       // The speaker's voice is made for 48000 samples a second; the browser
       // converts to the device's rate.
       audioContext = new AudioContext({ latencyHint: 'interactive', sampleRate: 48000 });
       await audioContext.audioWorklet.addModule('speaker_worklet.js');
-      const rate = audioContext.sampleRate;
-      const ring = Module.ccall('oranger_start_speaker', 'number', ['number', 'number'], [rate, 1]);
       speakerNode = new AudioWorkletNode(audioContext, 'oranger-speaker', {
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [1],
-        processorOptions: { memory: Module.HEAPU8.buffer, ring, size: Module._oranger_ring_size() },
+        processorOptions: { memory: Module.HEAPU8.buffer, ring: Module._oranger_speaker_ring(), size: Module._oranger_ring_size() },
       });
       speakerNode.port.onmessage = (event) => {
         stats.shortAudioBlocks = event.data.shortBlocks;
         stats.audioBlocks = event.data.blocks;
       };
       speakerNode.connect(audioContext.destination);
-      await audioContext.resume();
+      // The sound's timing follows the audio clock: it must run.
+      if (!(await runsWithin(audioContext, AudioStartLimitMs))) throw new Error('the audio output did not start');
+      Module.ccall('oranger_start_speaker', null, ['number', 'number'], [audioContext.sampleRate, 1]);
       return true;
     } catch (error) {
       console.warn('no sound output, playing silently:', error);
-      Module.ccall('oranger_start_speaker', 'number', ['number', 'number'], [48000, 0]);
+      if (audioContext) audioContext.close().catch(() => {});
+      audioContext = null;
+      speakerNode = null;
+      Module.ccall('oranger_start_speaker', null, ['number', 'number'], [48000, 0]);
       return false;
     }
   }

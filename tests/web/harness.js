@@ -7,11 +7,16 @@ const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const playwright = require('playwright-core');
 
 const PageDir = process.env.ORANGER_WEB_PAGE;
 const Orsim = process.env.ORSIM_BIN;
-const Chromium = process.env.ORANGER_CHROMIUM || '/usr/bin/chromium';
+// Debian's Chromium, or with ORANGER_BROWSER=firefox Debian's Firefox ESR,
+// driven through WebDriver BiDi.
+const Browser = process.env.ORANGER_BROWSER || 'chromium';
+const Executable = Browser === 'firefox'
+  ? process.env.ORANGER_FIREFOX || '/usr/bin/firefox-esr'
+  : process.env.ORANGER_CHROMIUM || '/usr/bin/chromium';
 const Server = path.join(__dirname, '..', '..', 'packaging', 'web', 'serve.py');
 const Banks = ['ship', 'alien', 'expld', 'orh0', 'orh1'].map((name) => name + '.grh');
 
@@ -19,7 +24,7 @@ const Banks = ['ship', 'alien', 'expld', 'orh0', 'orh1'].map((name) => name + '.
 function missing() {
   if (!PageDir || !fs.existsSync(path.join(PageDir, 'oranger.wasm'))) return 'the page is not built';
   if (!Orsim || !fs.existsSync(Orsim)) return 'orsim is not built';
-  if (!fs.existsSync(Chromium)) return 'Chromium is not installed';
+  if (!fs.existsSync(Executable)) return `${Executable} is not installed`;
   return null;
 }
 
@@ -40,8 +45,9 @@ function startServer() {
 }
 
 async function launchBrowser() {
-  return chromium.launch({
-    executablePath: Chromium,
+  if (Browser === 'firefox') return playwright._bidiFirefox.launch({ executablePath: Executable, headless: true });
+  return playwright.chromium.launch({
+    executablePath: Executable,
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
