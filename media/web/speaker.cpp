@@ -62,7 +62,13 @@ void Speaker::run(int sampleRate, bool drained) {
             heard = static_cast<std::uint32_t>(std::chrono::duration<double>(Clock::now() - start).count() * sampleRate);
             ring_.read.store(heard, std::memory_order_release);
         }
-        while (ring_.write.load(std::memory_order_relaxed) - heard < lead) renderBlock(voice);
+        // Compared as a signed distance: real time can run ahead of what was
+        // rendered (the thread started late or was held up), and the
+        // speaker then catches up instead of waiting for a wrap-around.
+        while (static_cast<std::int32_t>(ring_.write.load(std::memory_order_relaxed) - heard) <
+               static_cast<std::int32_t>(lead)) {
+            renderBlock(voice);
+        }
         // The worklet wakes this wait each time it takes a block.
         emscripten_futex_wait(reinterpret_cast<volatile void*>(&ring_.read), heard, PollMilliseconds);
     }

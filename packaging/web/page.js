@@ -25,6 +25,7 @@ const page = (() => {
     window.removeEventListener('keydown', start, true);
     startButton.hidden = true;
     const sound = await OrangerBrowser.startSpeaker();
+    document.body.dataset.sound = sound ? 'on' : 'off';
     say(sound ? '' : 'No sound output: playing silently.');
     OrangerBrowser.run(document.getElementById('box'), ended);
   }

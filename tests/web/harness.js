@@ -160,9 +160,11 @@ async function waitForPicture(page, pngs, region, limit) {
   }, { urls, region, limit });
 }
 
-// Loads the page in a fresh browser context and starts the game.
-async function openGame(context, url) {
+// Loads the page in a fresh browser context and starts the game; with
+// `withoutAudio`, in a browser that has no Web Audio at all.
+async function openGame(context, url, { withoutAudio = false } = {}) {
   const page = await context.newPage();
+  if (withoutAudio) await page.addInitScript(() => { window.AudioContext = undefined; });
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(url);
   await page.waitForSelector('#start:not([disabled])', { timeout: 15000 });
@@ -170,7 +172,7 @@ async function openGame(context, url) {
   return page;
 }
 
-module.exports = { missing, startServer, launchBrowser, Runner, Region, waitForPicture, openGame, PageDir };
+module.exports = { missing, startServer, launchBrowser, Runner, Region, waitForPicture, openGame, PageDir, Browser };
 
 // The samples of a 16-bit mono WAV file, as numbers in -1..1.
 function wavSamples(bytes) {

@@ -234,11 +234,30 @@ async function tapSpeaker(page) {
   });
 }
 
-test('the speaker plays the title tune with the runner\'s tone lengths', { skip }, async () => {
+test('without sound output the game plays silently in the runner\'s time', { skip }, async () => {
+  const runner = new Runner();
+  const context = await browser.newContext();
+  try {
+    const page = await openGame(context, server.url, { withoutAudio: true });
+    await page.waitForSelector('body[data-sound="off"]', { timeout: 5000 });
+    // The title tune's strings and the waits between them pass in real time.
+    await playFromTheTitle(page, runner);
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
+
+test('the speaker plays the title tune with the runner\'s tone lengths', { skip }, async (t) => {
   const runner = new Runner();
   const context = await browser.newContext();
   try {
     const page = await openGame(context, server.url);
+    await page.waitForSelector('body[data-sound]', { timeout: 5000 });
+    if (harness.Browser === 'firefox' && await page.locator('body[data-sound="off"]').count() > 0) {
+      t.skip('Firefox has no sound output on this machine');
+      return;
+    }
     assert.equal(await page.evaluate(() => OrangerBrowser.audio().context.sampleRate), 48000);
     await tapSpeaker(page);
     await page.waitForTimeout(7000);
