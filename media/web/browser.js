@@ -116,9 +116,6 @@ const OrangerBrowser = (() => {
     if (speakerNode) speakerNode.port.postMessage({ gain: muted ? 0 : volume });
   }
 
-  // Starts the program's speaker, with the browser's audio output when it
-  // can be had (it must be asked for while handling the player's click or
-  // key), otherwise silent at the real-time pace.
   // How long the audio output may take to start before the game starts
   // without it.
   const AudioStartLimitMs = 1500;
@@ -130,6 +127,9 @@ const OrangerBrowser = (() => {
     return Promise.race([context.resume(), limit]).then(() => context.state === 'running');
   }
 
+  // Starts the program's speaker, with the browser's audio output when it
+  // can be had (it must be asked for while handling the player's click or
+  // key), otherwise silent at the real-time pace.
   async function startSpeaker() {
     try {
       // The speaker's voice is made for 48000 samples a second; the browser

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "../support/picture_pattern.h"
+
 namespace media::sdl {
 namespace {
 
@@ -45,13 +47,6 @@ private:
     RendererHandle renderer_;
 };
 
-// A picture of `size` whose every pixel differs from its neighbours.
-std::vector<Argb> pattern(Size size, unsigned seed) {
-    std::vector<Argb> pixels(static_cast<std::size_t>(size.width * size.height));
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | ((i + seed) * 2654435761u >> 8);
-    return pixels;
-}
-
 void paintRow(std::vector<Argb>& pixels, Size size, int row, Argb colour) {
     std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(row) * size.width, size.width, colour);
 }
@@ -66,7 +61,7 @@ std::vector<Argb> drawnAfresh(Size output, const std::vector<Argb>& pixels, Size
 TEST(Prescale, CpuWayShowsWhatTheRenderTargetWayShowed) {
     const Size outputs[] = {{640, 480}, {960, 720}, {1000, 700}, {1920, 1080}, {700, 1000}, {321, 241}};
     for (const Size picture : {GraphicsPictureSize, TextPictureSize}) {
-        const std::vector<Argb> pixels = pattern(picture, 7);
+        const std::vector<Argb> pixels = test_support::picturePattern(picture, 7);
         for (const Size output : outputs) {
             const auto onCpu = drawnAfresh(output, pixels, picture, PrescaleWay::OnCpu);
             const auto onGpu = drawnAfresh(output, pixels, picture, PrescaleWay::OnGpu);
@@ -84,7 +79,7 @@ TEST(Prescale, RowsUpdatedOneRunAtATimeEndAsIfDrawnAfresh) {
     PrescaledPicture picture(canvas.renderer(), prescaleWayFor(canvas.renderer()));
     EXPECT_EQ(picture.way(), PrescaleWay::OnCpu) << "the software renderer is prescaled on the CPU";
 
-    std::vector<Argb> pixels = pattern(size, 1);
+    std::vector<Argb> pixels = test_support::picturePattern(size, 1);
     picture.take(pixels, size);
     canvas.show(picture);
     // Each step changes some rows: far apart, at both edges, close together
@@ -92,7 +87,7 @@ TEST(Prescale, RowsUpdatedOneRunAtATimeEndAsIfDrawnAfresh) {
     const std::vector<std::vector<int>> steps = {{3, 150}, {0, 199}, {40, 43, 47}, {}, {10}};
     for (std::size_t step = 0; step < steps.size(); ++step) {
         if (steps[step].empty()) {
-            pixels = pattern(size, static_cast<unsigned>(step) + 2);
+            pixels = test_support::picturePattern(size, static_cast<unsigned>(step) + 2);
         } else {
             for (const int row : steps[step]) paintRow(pixels, size, row, 0xFF00FF00u + static_cast<Argb>(step));
         }
@@ -110,8 +105,8 @@ TEST(Prescale, ChangeOfPictureSizeOrLostTexturesDrawTheWholePictureAgain) {
     PrescaledPicture picture(canvas.renderer(), PrescaleWay::OnCpu);
     EXPECT_EQ(picture.scaled({3, 3}), nullptr) << "no picture yet";
 
-    const std::vector<Argb> text = pattern(TextPictureSize, 3);
-    const std::vector<Argb> graphics = pattern(GraphicsPictureSize, 4);
+    const std::vector<Argb> text = test_support::picturePattern(TextPictureSize, 3);
+    const std::vector<Argb> graphics = test_support::picturePattern(GraphicsPictureSize, 4);
     picture.take(graphics, GraphicsPictureSize);
     canvas.show(picture);
     picture.take(text, TextPictureSize);

@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "virtual_display.h"
+#include "../support/picture_pattern.h"
 
 namespace media::sdl {
 namespace {
-
-std::vector<Argb> pattern(Size size, unsigned seed) {
-    std::vector<Argb> pixels(static_cast<std::size_t>(size.width * size.height));
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | ((i + seed) * 2654435761u >> 8);
-    return pixels;
-}
 
 // An OpenGL driver whose device is a software rasteriser (SDL's own
 // software renderer stretches in a way of its own).
@@ -109,7 +104,7 @@ TEST_F(SurfacePictureTest, ShowsWhatTheSoftwareRendererShowed) {
     const Size outputs[] = {{640, 480},   {960, 720},  {1000, 750}, {1024, 768}, {1280, 1024},
                             {1366, 768},  {1920, 1080}, {700, 1000}, {800, 600}, {1600, 1200}};
     for (const Size picture : {GraphicsPictureSize, TextPictureSize}) {
-        const std::vector<Argb> pixels = pattern(picture, 9);
+        const std::vector<Argb> pixels = test_support::picturePattern(picture, 9);
         for (const Size output : outputs) {
             const std::vector<Argb> byRenderer = drawnByRenderer(output, pixels, picture);
             if (byRenderer.empty()) GTEST_SKIP() << "the renderer here does not rasterise on the CPU";
@@ -127,7 +122,7 @@ TEST_F(SurfacePictureTest, OddSizesDifferOnlyWhereTheRendererRoundsATieTheOtherW
     // a sample point falls within rounding of a weight's half step it may
     // land on either side, across and down: a level or two.
     for (const Size output : {Size{643, 517}, Size{1919, 1079}, Size{777, 555}}) {
-        const std::vector<Argb> pixels = pattern(GraphicsPictureSize, 4);
+        const std::vector<Argb> pixels = test_support::picturePattern(GraphicsPictureSize, 4);
         const std::vector<Argb> byRenderer = drawnByRenderer(output, pixels, GraphicsPictureSize);
         if (byRenderer.empty()) GTEST_SKIP() << "the renderer here does not rasterise on the CPU";
         const Difference d = compare(drawnIntoSurface(output, pixels, GraphicsPictureSize), byRenderer);

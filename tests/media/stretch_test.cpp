@@ -8,15 +8,10 @@
 
 #include <vector>
 
+#include "../support/picture_pattern.h"
+
 namespace media {
 namespace {
-
-// A picture whose every pixel differs from its neighbours.
-std::vector<Argb> pattern(Size size, unsigned seed) {
-    std::vector<Argb> pixels(static_cast<std::size_t>(size.width * size.height));
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | ((i + seed) * 2654435761u >> 8);
-    return pixels;
-}
 
 std::vector<Argb> drawnAfresh(std::span<const Argb> picture, Size size, Size target) {
     SmoothStretch stretch(size, target);
@@ -29,7 +24,7 @@ TEST(SmoothStretch, AWholeMultipleIsTheNearestNeighbourScale) {
     // 1600x1200 is 5x6 times 320x200, 1280x800 2x2 times 640x400.
     for (const auto& [picture, target] : {std::pair{GraphicsPictureSize, Size{1600, 1200}},
                                           std::pair{TextPictureSize, Size{1280, 800}}}) {
-        const std::vector<Argb> pixels = pattern(picture, 5);
+        const std::vector<Argb> pixels = test_support::picturePattern(picture, 5);
         const std::vector<Argb> out = drawnAfresh(pixels, picture, target);
         const int fx = target.width / picture.width;
         const int fy = target.height / picture.height;
@@ -74,7 +69,7 @@ TEST(SmoothStretch, DrawingOnlyTheRowsThatReadChangedRowsEndsAsDrawnAfresh) {
     const std::vector<std::vector<int>> steps = {{3, 150}, {0, 199}, {40, 43, 47}, {10}, {100, 101}};
     for (const Size picture : {GraphicsPictureSize, TextPictureSize}) {
         for (const Size target : {Size{960, 720}, Size{1440, 1080}, Size{643, 482}, Size{800, 600}}) {
-            std::vector<Argb> pixels = pattern(picture, 1);
+            std::vector<Argb> pixels = test_support::picturePattern(picture, 1);
             SmoothStretch stretch(picture, target);
             std::vector<Argb> shown = drawnAfresh(pixels, picture, target);
             for (std::size_t step = 0; step < steps.size(); ++step) {
@@ -100,7 +95,7 @@ TEST(SmoothStretch, DrawingOnlyTheRowsThatReadChangedRowsEndsAsDrawnAfresh) {
 
 TEST(ChangedRows, MarksRowsThatDifferAndEveryRowOfANewSize) {
     const Size size{4, 6};
-    std::vector<Argb> pixels = pattern(size, 2);
+    std::vector<Argb> pixels = test_support::picturePattern(size, 2);
     ChangedRows rows;
     rows.take(pixels, size);
     EXPECT_EQ(rows.runs(1), (std::vector<RowRange>{{0, 6}})) << "a first picture is all new";
@@ -113,7 +108,7 @@ TEST(ChangedRows, MarksRowsThatDifferAndEveryRowOfANewSize) {
     EXPECT_EQ(rows.runs(1), (std::vector<RowRange>{{1, 2}, {4, 5}}));
     EXPECT_EQ(rows.runs(4), (std::vector<RowRange>{{1, 5}})) << "runs closer than the gap are joined";
     rows.clear();
-    rows.take(pattern({4, 2}, 2), {4, 2});
+    rows.take(test_support::picturePattern({4, 2}, 2), {4, 2});
     EXPECT_EQ(rows.runs(1), (std::vector<RowRange>{{0, 2}}));
 }
 
