@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,13 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // The child goes with this program also when it ends without running
+        // destructors: a sanitizer's report, Xlib's exit on an X error, or
+        // ctest killing it at its timeout.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
         for (const std::string& e : environment) putenv(const_cast<char*>(e.c_str()));
         if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
         if (!output.empty()) {

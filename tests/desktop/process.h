@@ -16,7 +16,8 @@ class Process {
 public:
     // Starts argv[0] (searched in PATH) in `folder` (empty: the current one)
     // with `environment` ("NAME=value") added; stdout and stderr go to
-    // `output` when it is not empty.
+    // `output` when it is not empty. It is killed when this object goes or
+    // this program ends, whichever comes first.
     Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
             const std::string& folder = {}, const std::string& output = {});
     ~Process();

@@ -37,27 +37,6 @@ fs::path stage(const fs::path& folder, const std::string& missing = {}) {
     return stageGameFolder(folder, ORANGER_BANK_DIR, missing);
 }
 
-// How far a window's picture is from the runner's: the 4:3 picture is
-// sampled at the output pixel nearest each screen pixel's centre; everything
-// outside the picture must be black.
-struct Difference {
-    int pictureMismatches = 0;
-    int barMismatches = 0;
-    bool same() const { return pictureMismatches == 0 && barMismatches == 0; }
-};
-
-Difference compare(const Capture& window, const Capture& expected) {
-    const Capture screen = unscale(window, expected.width, expected.height);
-    Difference d;
-    for (int y = 0; y < expected.height; ++y) {
-        for (int x = 0; x < expected.width; ++x) {
-            if (!sameColour(screen.at(x, y), expected.at(x, y))) ++d.pictureMismatches;
-        }
-    }
-    d.barMismatches = litBarPixels(window);
-    return d;
-}
-
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,11 +82,11 @@ protected:
     // is kept for looking at.
     void expectWindowShows(unsigned long window, const Capture& expected, const std::string& name,
                            std::chrono::seconds limit = 30s) {
-        Difference d;
+        WindowDifference d;
         std::optional<Capture> shot;
         for (auto deadline = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < deadline;) {
             shot = x().capture(window);
-            if (shot && (d = compare(*shot, expected)).same()) return;
+            if (shot && (d = compareWindow(*shot, expected)).same()) return;
             std::this_thread::sleep_for(200ms);
         }
         ASSERT_TRUE(shot.has_value()) << "the window could not be captured";

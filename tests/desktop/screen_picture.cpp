@@ -69,4 +69,16 @@ bool sameColour(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
+WindowDifference compareWindow(const Capture& window, const Capture& expected) {
+    const Capture screen = unscale(window, expected.width, expected.height);
+    WindowDifference d;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            if (!sameColour(screen.at(x, y), expected.at(x, y))) ++d.pictureMismatches;
+        }
+    }
+    d.barMismatches = litBarPixels(window);
+    return d;
+}
+
 }  // namespace desktop_test

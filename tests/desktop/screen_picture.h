@@ -28,6 +28,16 @@ Capture unscale(const Capture& window, int width, int height);
 // Window pixels outside the picture area that are not black.
 int litBarPixels(const Capture& window);
 
+// How far a window's picture is from the screen it should show.
+struct WindowDifference {
+    int pictureMismatches = 0;  // screen pixels of another colour
+    int barMismatches = 0;      // bar pixels that are not black
+    bool same() const { return pictureMismatches == 0 && barMismatches == 0; }
+};
+// The window's 4:3 picture sampled at the output pixel nearest each screen
+// pixel's centre against `expected`; everything outside it must be black.
+WindowDifference compareWindow(const Capture& window, const Capture& expected);
+
 // Equal up to the rounding of the window's last, smooth stretch: at most 2
 // apart in each channel.
 bool sameColour(std::uint32_t a, std::uint32_t b);

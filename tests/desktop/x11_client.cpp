@@ -4,8 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace desktop_test {
 
@@ -28,11 +30,26 @@ int channelShift(unsigned long mask) {
     return shift;
 }
 
-int ignoreError(Display*, XErrorEvent*) { return 0; }
+// The code of the last X error, 0 for none. Xlib's own handler would end
+// the program on the first error, and with it the test and its cleanup.
+int lastXError = 0;
+
+int recordError(Display*, XErrorEvent* event) {
+    lastXError = event->error_code;
+    return 0;
+}
+
+std::string errorName(Display* d, int code) {
+    char text[128] = {};
+    XGetErrorText(d, code, text, sizeof text);
+    return text;
+}
 
 }  // namespace
 
-X11Client::X11Client(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+X11Client::X11Client(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(recordError);
+}
 
 X11Client::~X11Client() {
     if (display_ != nullptr) XCloseDisplay(display_);
@@ -56,6 +73,25 @@ std::optional<unsigned long> X11Client::findWindow(const std::string& title) {
 }
 
 std::optional<Capture> X11Client::capture(unsigned long window) {
+    // A window that changes size or is remapped while it is read fails the
+    // read (BadMatch); the next try sees it settled. A window that is gone
+    // stays gone.
+    constexpr int Tries = 10;
+    std::string fault;
+    for (int attempt = 1; attempt <= Tries; ++attempt) {
+        XSync(display_, False);
+        lastXError = 0;
+        if (std::optional<Capture> c = captureOnce(window)) return c;
+        XSync(display_, False);
+        fault = lastXError != 0 ? errorName(display_, lastXError) : "no image";
+        if (lastXError == BadWindow || lastXError == BadDrawable) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::fprintf(stderr, "capture of window 0x%lx failed: %s\n", window, fault.c_str());
+    return {};
+}
+
+std::optional<Capture> X11Client::captureOnce(unsigned long window) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display_, window, &attributes) == 0) return {};
     XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
@@ -66,8 +102,8 @@ std::optional<Capture> X11Client::capture(unsigned long window) {
     };
     const std::unique_ptr<XImage, ImageDeleter> owned(image);
     Capture c;
-    c.width = attributes.width;
-    c.height = attributes.height;
+    c.width = image->width;
+    c.height = image->height;
     c.rgb.resize(3 * static_cast<std::size_t>(c.width) * c.height);
     const int rs = channelShift(image->red_mask), gs = channelShift(image->green_mask),
               bs = channelShift(image->blue_mask);
@@ -112,7 +148,5 @@ bool writePpm(const Capture& capture, const std::string& path) {
     const bool ok = std::fwrite(capture.rgb.data(), 1, capture.rgb.size(), f) == capture.rgb.size();
     return std::fclose(f) == 0 && ok;
 }
-
-void ignoreXErrors() { XSetErrorHandler(ignoreError); }
 
 }  // namespace desktop_test

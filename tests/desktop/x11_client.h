@@ -1,6 +1,8 @@
 // A small X11 client for looking at a real window from outside: find it by
 // title, read its pixels, resize it, and ask it to close as a window
-// manager's close button would.
+// manager's close button would. An X error, such as looking at a window that
+// has just closed, fails only the call that caused it, instead of ending the
+// program as Xlib's default handler would.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,9 @@ public:
 
     // The first viewable top-level window with this title.
     std::optional<unsigned long> findWindow(const std::string& title);
+    // The window's pixels; tried again while the window is changing (a
+    // resize or a remap under way), nothing when it is gone or never settles,
+    // with a line on standard error saying why.
     std::optional<Capture> capture(unsigned long window);
     void resize(unsigned long window, int width, int height);
     // Takes the keyboard focus from every window, as switching to another
@@ -43,13 +48,10 @@ public:
     void requestClose(unsigned long window);
 
 private:
+    std::optional<Capture> captureOnce(unsigned long window);
+
     _XDisplay* display_ = nullptr;
 };
-
-// Makes X errors in this program, such as capturing a window that has just
-// closed, fail only the call that caused them instead of ending the program
-// as Xlib's default handler would.
-void ignoreXErrors();
 
 // Writes a capture as a binary PPM, for looking at it.
 bool writePpm(const Capture& capture, const std::string& path);

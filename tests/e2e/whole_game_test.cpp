@@ -159,7 +159,6 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
         runner_.emplace(folder_ / "sim");
-        desktop_test::ignoreXErrors();
         // The window opens at 4 x 320x240 on this screen: a whole multiple
         // of the text screen's 640 columns, so that the farewell's glyphs stay
         // sharp enough to compare.

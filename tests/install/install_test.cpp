@@ -207,9 +207,6 @@ protected:
     void SetUp() override {
         Installed::SetUp();
         if (!desktop_test::inPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-        // A game that ends on its own takes its window with it; looking at
-        // the vanished window must fail that look, not end this program.
-        desktop_test::ignoreXErrors();
         home_ = stage_ / ("home-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(home_);
         desktop_.emplace();
