@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,6 +27,21 @@ bool softwareRasteriser(SDL_Renderer* renderer) {
     SDL_RendererInfo info{};
     return renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0 &&
            (info.flags & SDL_RENDERER_SOFTWARE) == 0 && drawsOnCpu(renderer);
+}
+
+// Keeps Mesa's OpenGL drivers (the "/dri/" modules) that are loaded now
+// until the program's end. Unloaded with their renderer, they would take
+// along the only pointers to what they still hold, which the leak check at
+// exit would then report as leaked from a module without a name.
+void keepOpenGlDriversLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* module, std::size_t, void*) {
+            if (module->dlpi_name != nullptr && std::strstr(module->dlpi_name, "/dri/") != nullptr) {
+                dlopen(module->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
 }
 
 class SurfacePictureTest : public ::testing::Test {
@@ -50,6 +69,7 @@ protected:
     static std::vector<Argb> drawnByRenderer(Size output, std::span<const Argb> pixels, Size size) {
         const WindowHandle shown = window(output);
         const RendererHandle renderer(SDL_CreateRenderer(shown.get(), -1, SDL_RENDERER_TARGETTEXTURE));
+        keepOpenGlDriversLoaded();
         if (!softwareRasteriser(renderer.get())) return {};
         PrescaledPicture picture(renderer.get(), PrescaleWay::OnCpu);
         picture.take(pixels, size);

@@ -144,7 +144,7 @@ TEST_F(Package, UnpackedProgramsAnswer) {
               std::optional<std::string>("oranger " + Version + "\n"));
     const std::optional<std::string> help = commandOutput({(root / "usr/games/topwipe").string(), "--help"}, scratch_);
     ASSERT_TRUE(help.has_value()) << "topwipe --help failed";
-    EXPECT_NE(help->find("usage"), std::string::npos) << *help;
+    EXPECT_EQ(help->rfind("Usage: topwipe", 0), 0u) << *help;
 }
 
 TEST_F(Package, LauncherStartsTheGameInTheHomeFolderAndShowsTheRunnersTitle) {
