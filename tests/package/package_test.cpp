@@ -74,7 +74,7 @@ protected:
 
         // Without the network when this program may make a namespace of its
         // own: the build must read nothing from outside.
-        std::vector<std::string> build{"dpkg-buildpackage", "-us", "-uc", "-b"};
+        std::vector<std::string> build{"dpkg-buildpackage", "-us", "-uc", "-b", "-Jauto"};
         if (runCommand({"unshare", "--net", "true"}, {}, 10s) == 0) {
             build.insert(build.begin(), {"unshare", "--net", "--"});
             offline_ = true;
