@@ -296,7 +296,9 @@ TEST_F(RealWindow, LosingTheDisplayEndsTheGameWithOneLineAndAFailure) {
     const Way ways[] = {
         {"the X server ends", [](GameWindow& d, unsigned long) { d.loseDisplay(); }},
         {"the window is killed from outside",
-         [](GameWindow& d, unsigned long w) { d.xdotool({"windowkill", std::to_string(w)}, 5s); }},
+         [](GameWindow& d, unsigned long w) {
+             EXPECT_EQ(d.xdotool({"windowkill", std::to_string(w)}, 5s), std::optional<int>(0));
+         }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -305,7 +307,9 @@ TEST_F(RealWindow, LosingTheDisplayEndsTheGameWithOneLineAndAFailure) {
         const unsigned long window = startGame(run);
         ASSERT_NE(window, 0u);
         std::this_thread::sleep_for(2s);  // in the intro, sound and all
-        way.lose(*desktop_, window);
+        // The window as it is now: SDL may have made it anew while it set up
+        // its renderer, after the first one was found.
+        way.lose(*desktop_, desktop_->findWindow().value_or(window));
         const std::optional<int> status = game().waitFor(5s);
         ASSERT_TRUE(status.has_value()) << "still running 5 s later";
         EXPECT_EQ(*status, 1) << "neither a crash nor success";

@@ -3,7 +3,8 @@
 // test program (which would leave its X server and game running).
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <chrono>
+#include <stop_token>
 #include <thread>
 
 #include "virtual_display.h"
@@ -28,20 +29,23 @@ TEST(X11ClientCapture, GivesWholePicturesOfAWindowThatChangesSizeAndNothingOnceI
     XMapWindow(owner, window);
     XSync(owner, False);
 
-    std::atomic<bool> done = false;
-    std::thread resizer([&] {
-        for (unsigned size = 100; !done; size = size == 100 ? 700 : 100) {
-            XResizeWindow(owner, window, size, size * 3 / 4);
-            XSync(owner, False);
+    {
+        // Another program flips the window between two sizes, letting each
+        // settle for a moment, as a window does when it is resized or made
+        // fullscreen.
+        const std::jthread resizer([&](const std::stop_token& stop) {
+            for (unsigned size = 100; !stop.stop_requested(); size = size == 100 ? 700 : 100) {
+                XResizeWindow(owner, window, size, size * 3 / 4);
+                XSync(owner, False);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        });
+        for (int i = 0; i < 200; ++i) {
+            const std::optional<Capture> shot = looker.capture(window);
+            ASSERT_TRUE(shot.has_value()) << "capture " << i;
+            EXPECT_EQ(shot->rgb.size(), 3u * shot->width * shot->height);
         }
-    });
-    for (int i = 0; i < 200; ++i) {
-        const std::optional<Capture> shot = looker.capture(window);
-        ASSERT_TRUE(shot.has_value()) << "capture " << i;
-        EXPECT_EQ(shot->rgb.size(), 3u * shot->width * shot->height);
     }
-    done = true;
-    resizer.join();
 
     XDestroyWindow(owner, window);
     XSync(owner, False);
