@@ -24,6 +24,9 @@ inline const std::string FreshHighScore("\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x0
 
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+// A new, empty folder in the temporary folder named `stem`-XXXXXX; empty when
+// none can be made.
+std::filesystem::path makeTempDir(const std::string& stem);
 
 // A folder to run the game in: the banks from `bankDir` (but `missing`) and
 // a fresh high-score file.

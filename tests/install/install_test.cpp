@@ -36,12 +36,6 @@ const fs::path Prefix = "/opt/orbit-ranger";
 // A high score of 4321 and some leftovers, as an earlier game saved it.
 const std::string PlayedHighScore("\xFD\x12\x34\x36\x00\x0A\x00\xE1\x10\x03\x00\x40\x01\xA0\x00\x28\x00", 17);
 
-fs::path makeTempDir(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-}
-
 std::vector<int> iconSizes() {
     std::istringstream in(ICON_SIZES);
     std::vector<int> sizes;
@@ -55,7 +49,7 @@ std::vector<int> iconSizes() {
 class Installed : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        stage_ = makeTempDir("orbit-ranger-stage");
+        stage_ = desktop_test::makeTempDir("orbit-ranger-stage");
         ASSERT_FALSE(stage_.empty());
         const std::string log = (stage_ / "install.log").string();
         const auto status = desktop_test::runCommand({CMAKE_BIN, "--install", BUILD_DIR, "--prefix", Prefix.string()},

@@ -2,8 +2,6 @@
 // dpkg-buildpackage on a clean export of the tree (without the network where
 // this program may take it away), lintian on the result, and the unpacked
 // package's programs and launcher run from a scratch folder.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,12 +30,6 @@ const std::string Version = ORANGER_VERSION;
 const std::string DebName = "orbit-ranger_" + Version + "-1_amd64.deb";
 const std::string ChangesName = "orbit-ranger_" + Version + "-1_amd64.changes";
 
-fs::path makeTempDir(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-}
-
 // The output of a command that ends within a minute; nothing when it fails.
 std::optional<std::string> commandOutput(const std::vector<std::string>& argv, const fs::path& scratch) {
     const fs::path out = scratch / "command.out";
@@ -64,7 +56,7 @@ bool exportTree(const fs::path& to, const fs::path& scratch) {
 class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        scratch_ = makeTempDir("orbit-ranger-package");
+        scratch_ = desktop_test::makeTempDir("orbit-ranger-package");
         ASSERT_FALSE(scratch_.empty());
         const fs::path source = scratch_ / "orbit-ranger";
         ASSERT_TRUE(exportTree(source, scratch_)) << "git cannot list the source tree";
