@@ -16,14 +16,17 @@ Platform* installed = nullptr;
 // The game's steps nest (bomb fall, ship step, laser flight, wave step, bomb
 // fall, ...) as deep as play takes them; give the program thread room for
 // tens of thousands of levels.
-#ifdef __EMSCRIPTEN__
-// In the browser this stack holds only the locals that live in memory, about
-// 80 bytes a level: 4 MiB is twice what the deepest supported nesting takes.
-// The engine's own stack beside it is the browser's to set.
-constexpr std::size_t ProgramStackBytes = std::size_t{4} << 20;
-#else
 constexpr std::size_t ProgramStackBytes = std::size_t{1} << 30;
-#endif
+
+// Runs `program` to its end, however it ends.
+ProgramEnd runToEnd(void (*program)()) {
+    try {
+        program();
+        return ProgramEnd{0, "returned"};
+    } catch (const ProgramEnd& end) {
+        return end;
+    }
+}
 
 }  // namespace
 
@@ -36,12 +39,7 @@ struct ProgramThread::Impl {
 
     static void* run(void* arg) {
         auto* self = static_cast<Impl*>(arg);
-        try {
-            self->program();
-            self->end = ProgramEnd{0, "returned"};
-        } catch (const ProgramEnd& end) {
-            self->end = end;
-        }
+        self->end = runToEnd(self->program);
         self->done = true;
         return nullptr;
     }
@@ -89,6 +87,13 @@ ProgramEnd ProgramThread::join() {
 ProgramEnd runProgram(Platform& p, void (*program)()) {
     ProgramThread thread(p, program);
     return thread.join();
+}
+
+ProgramEnd runProgramHere(Platform& p, void (*program)()) {
+    installed = &p;
+    ProgramEnd end = runToEnd(program);
+    installed = nullptr;
+    return end;
 }
 
 }  // namespace media

@@ -74,6 +74,10 @@ private:
 // Installs `platform`, runs `program` on a ProgramThread and waits for it.
 ProgramEnd runProgram(Platform& platform, void (*program)());
 
+// Installs `platform` and runs `program` on the calling thread (the page's
+// only one, where every wait yields to the browser).
+ProgramEnd runProgramHere(Platform& platform, void (*program)());
+
 // The installed platform (valid inside runProgram).
 Platform& platform();
 

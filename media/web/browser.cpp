@@ -1,15 +1,13 @@
-// The browser: the program on its own thread (a web worker), and on the
-// page's main thread the functions the page calls: one picture per display
-// refresh, keys, pad buttons, pause, and the speaker's start once the player
-// has allowed sound.
+// The browser: the program on the page's thread, and the functions the page
+// calls while it sleeps: one picture per display refresh, keys, pad buttons,
+// pause, and the speaker's samples once the player has allowed sound.
 #include "media/web/browser.h"
 
 #include <emscripten/emscripten.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,18 +36,29 @@ struct PagePicture {
     std::uint32_t pixels[TextPictureSize.width * TextPictureSize.height] = {};
 };
 
-// Everything the page's calls reach; made once and kept for the page's life,
-// as the program thread may still run when main() has returned.
+// The samples handed to the page: their count, then the samples.
+struct PageSound {
+    static constexpr std::size_t MaxSamples = 8192;
+    std::int32_t count = 0;
+    float samples[MaxSamples] = {};
+};
+
+// Everything the page's calls reach; made once and kept for the page's life.
 struct Browser {
-    web::Speaker speaker;
-    std::unique_ptr<web::WebPlatform> platform;
-    std::unique_ptr<ProgramThread> program;
-    std::atomic<bool> ended{false};
+    // From the program's start on.
+    std::optional<web::WebPlatform> platform;
+    web::Speaker speaker{[this] {
+        if (platform) platform->soundTicked();
+    }};
+    int status = -1;
     DisplaySnapshot snapshot;
     std::uint64_t shownChanges = ~std::uint64_t{0};
     bool persisted = false;
     Argb argb[TextPictureSize.width * TextPictureSize.height] = {};
     PagePicture picture;
+    PageSound sound;
+    // Key names and typed text from the page, as C strings.
+    char text[64] = {};
 };
 
 Browser& browser() {
@@ -74,9 +83,9 @@ void typed(std::string_view key) {
 
 int runBrowser(void (*program)()) {
     Browser& b = browser();
-    b.platform = std::make_unique<web::WebPlatform>(b.speaker, Clock::now(), FramePeriod);
-    b.program = std::make_unique<ProgramThread>(*b.platform, program);
-    return 0;
+    b.platform.emplace(Clock::now(), FramePeriod);
+    b.status = runProgramHere(*b.platform, program).status;
+    return b.status;
 }
 
 }  // namespace media
@@ -106,11 +115,11 @@ EMSCRIPTEN_KEEPALIVE const void* oranger_frame() {
 EMSCRIPTEN_KEEPALIVE int oranger_changed_since_shown() { return displayChanges() != browser().shownChanges ? 1 : 0; }
 
 // -1 while the program runs, then its exit status.
-EMSCRIPTEN_KEEPALIVE int oranger_status() {
-    Browser& b = browser();
-    if (!b.program || !b.program->finished()) return -1;
-    return b.program->join().status;
-}
+EMSCRIPTEN_KEEPALIVE int oranger_status() { return browser().status; }
+
+// Where the page puts the text it passes to the calls below.
+EMSCRIPTEN_KEEPALIVE char* oranger_text_buffer() { return browser().text; }
+EMSCRIPTEN_KEEPALIVE int oranger_text_buffer_size() { return static_cast<int>(sizeof browser().text); }
 
 // A key went down, by its code name; gives what it meant (KeyAction::Kind:
 // 0 nothing, 1 a key for the game, 2 the fullscreen toggle, 3 pause, 4 volume
@@ -139,16 +148,17 @@ EMSCRIPTEN_KEEPALIVE void oranger_set_paused(int paused) {
     if (browser().platform) browser().platform->setPaused(paused != 0);
 }
 
-// The ring the audio worklet reads: the read and write counts as two 32-bit
-// words, then the samples as 32-bit floats.
-EMSCRIPTEN_KEEPALIVE void* oranger_speaker_ring() { return &browser().speaker.ring(); }
+EMSCRIPTEN_KEEPALIVE void oranger_start_speaker(int sampleRate) { browser().speaker.start(sampleRate); }
 
-// Starts the speaker: `drained` tells whether the audio worklet takes the
-// ring's samples, or real time does.
-EMSCRIPTEN_KEEPALIVE void oranger_start_speaker(int sampleRate, int drained) {
-    browser().speaker.start(sampleRate, drained != 0);
+// The speaker's next samples, rendered until they lie a lead ahead of sample
+// number `heard`: their count as a 32-bit word, then the samples as 32-bit
+// floats. Called again while the count is the most one call gives.
+EMSCRIPTEN_KEEPALIVE const void* oranger_render_sound(double heard) {
+    Browser& b = browser();
+    b.sound.count = static_cast<std::int32_t>(b.speaker.renderAhead(heard, b.sound.samples));
+    return &b.sound;
 }
 
-EMSCRIPTEN_KEEPALIVE int oranger_ring_size() { return static_cast<int>(web::SampleRing::RingSize); }
+EMSCRIPTEN_KEEPALIVE int oranger_most_samples() { return static_cast<int>(PageSound::MaxSamples); }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
-// The browser backend's entry: starts `program` on its own thread and returns
-// at once, leaving the page's main thread to the browser. The page shows the
-// picture, passes the keyboard, pad and visibility on and feeds the speaker
-// through the functions in browser_exports.cpp.
+// The browser backend's entry: runs `program` on the page's only thread,
+// every wait of it a yield to the browser, and gives its exit status. The
+// page shows the picture, passes the keyboard, pad and visibility on and
+// feeds the speaker through the functions that browser.cpp exports.
 #pragma once
 
 namespace media {

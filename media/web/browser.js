@@ -1,7 +1,7 @@
 // The browser backend's page side: gives the program its files, starts the
 // speaker, shows the picture at every display refresh, and passes keys, pad
 // buttons and the page's visibility to the program. Works on the module that
-// the build makes (the global Module, with ccall, callMain, FS and HEAPU8).
+// the build makes (the global Module, with callMain, FS and HEAPU8).
 'use strict';
 
 const OrangerBrowser = (() => {
@@ -127,6 +127,30 @@ const OrangerBrowser = (() => {
     return Promise.race([context.resume(), limit]).then(() => context.state === 'running');
   }
 
+  // The sample stream's clock when nothing plays it: real time, standing
+  // still while the game is paused.
+  const silentClock = { rate: 0, start: 0, pausedAt: null };
+
+  function silentlyHeard() {
+    const now = silentClock.pausedAt !== null ? silentClock.pausedAt : performance.now();
+    return ((now - silentClock.start) * silentClock.rate) / 1000;
+  }
+
+  // Renders the speaker's samples a lead ahead of sample number `heard` and
+  // posts them to the audio worklet.
+  function feedSpeaker(heard) {
+    const most = Module._oranger_most_samples();
+    for (;;) {
+      const sound = Module._oranger_render_sound(heard);
+      const count = new Int32Array(Module.HEAPU8.buffer, sound, 1)[0];
+      if (speakerNode && count > 0) {
+        const samples = new Float32Array(Module.HEAPU8.buffer, sound + 4, count).slice();
+        speakerNode.port.postMessage(samples, [samples.buffer]);
+      }
+      if (count < most) return;
+    }
+  }
+
   // Starts the program's speaker, with the browser's audio output when it
   // can be had (it must be asked for while handling the player's click or
   // key), otherwise silent at the real-time pace.
@@ -140,23 +164,27 @@ const OrangerBrowser = (() => {
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [1],
-        processorOptions: { memory: Module.HEAPU8.buffer, ring: Module._oranger_speaker_ring(), size: Module._oranger_ring_size() },
       });
+      // The worklet tells how far it has played: the next samples follow.
       speakerNode.port.onmessage = (event) => {
         stats.shortAudioBlocks = event.data.shortBlocks;
         stats.audioBlocks = event.data.blocks;
+        feedSpeaker(event.data.read);
       };
       speakerNode.connect(audioContext.destination);
       // The sound's timing follows the audio clock: it must run.
       if (!(await runsWithin(audioContext, AudioStartLimitMs))) throw new Error('the audio output did not start');
-      Module.ccall('oranger_start_speaker', null, ['number', 'number'], [audioContext.sampleRate, 1]);
+      Module._oranger_start_speaker(audioContext.sampleRate);
+      feedSpeaker(0);
       return true;
     } catch (error) {
       console.warn('no sound output, playing silently:', error);
       if (audioContext) audioContext.close().catch(() => {});
       audioContext = null;
       speakerNode = null;
-      Module.ccall('oranger_start_speaker', null, ['number', 'number'], [48000, 0]);
+      silentClock.rate = 48000;
+      silentClock.start = performance.now();
+      Module._oranger_start_speaker(silentClock.rate);
       return false;
     }
   }
@@ -165,7 +193,6 @@ const OrangerBrowser = (() => {
 
   let source = null;
   let sourceContext = null;
-  let image = null;
   let screen = null;
   let screenContext = null;
   let box = null;
@@ -195,18 +222,13 @@ const OrangerBrowser = (() => {
   function present() {
     const picture = Module._oranger_frame();
     if (picture === 0) return false;
-    const words = new Int32Array(Module.HEAPU8.buffer, picture, 2);
-    const width = words[0];
-    const height = words[1];
+    const [width, height] = new Int32Array(Module.HEAPU8.buffer, picture, 2);
     const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, picture + 8, width * height * 4);
     if (source.width !== width || source.height !== height) {
       source.width = width;
       source.height = height;
-      image = new ImageData(width, height);
     }
-    // ImageData cannot take a view of shared memory: copy into its own.
-    image.data.set(bytes);
-    sourceContext.putImageData(image, 0, 0);
+    sourceContext.putImageData(new ImageData(bytes, width, height), 0, 0);
     drawScreen();
     return true;
   }
@@ -228,6 +250,7 @@ const OrangerBrowser = (() => {
       }
     }
     pollPads(time);
+    if (silentClock.rate > 0) feedSpeaker(silentlyHeard());
     if (stats.presents % 30 === 0) keepHighScore();
     const status = Module._oranger_status();
     if (status >= 0) {
@@ -246,15 +269,28 @@ const OrangerBrowser = (() => {
     onEnd(status, reason);
   }
 
-  // The program's thread can die under it: the browser's engine has a stack
-  // of its own, which very deep nesting of the game's steps can exhaust.
+  // The program can die under the engine: its stack, which very deep nesting
+  // of the game's steps can exhaust, is the browser's.
   function programFailed(event) {
     const message = String(event.message || event.reason || event);
-    const reason = /call stack/i.test(message) ? 'Out of memory: the browser\'s stack is exhausted' : message;
-    finish(1, reason);
+    const exhausted = /call stack|too much recursion/i.test(message);
+    finish(1, exhausted ? 'Out of memory: the browser\'s stack is exhausted' : message);
   }
 
   // ---- Keyboard, pads, pause, fullscreen
+
+  const encoder = new TextEncoder();
+
+  // `text` as a C string in the program's text buffer, for the next call.
+  // (Not on the program's stack, which is set aside while the program
+  // sleeps.)
+  function programText(text) {
+    const buffer = Module._oranger_text_buffer();
+    const room = new Uint8Array(Module.HEAPU8.buffer, buffer, Module._oranger_text_buffer_size() - 1);
+    const { written } = encoder.encodeInto(text, room);
+    Module.HEAPU8[buffer + written] = 0;
+    return buffer;
+  }
 
   function toggleFullscreen() {
     if (document.fullscreenElement) {
@@ -282,8 +318,8 @@ const OrangerBrowser = (() => {
 
   function keyDown(event) {
     if (event.metaKey) return;
-    const kind = Module.ccall('oranger_key_down', 'number', ['string', 'number', 'number', 'number'],
-      [event.code, event.altKey ? 1 : 0, event.ctrlKey ? 1 : 0, event.getModifierState('NumLock') ? 1 : 0]);
+    const kind = Module._oranger_key_down(programText(event.code), event.altKey ? 1 : 0, event.ctrlKey ? 1 : 0,
+      event.getModifierState('NumLock') ? 1 : 0);
     // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's;
     // Print Screen is left to the system, which has its own screenshots.
     if ((kind === KeyKind.Nothing && event.ctrlKey) || kind === KeyKind.Screenshot) return;
@@ -297,7 +333,7 @@ const OrangerBrowser = (() => {
       if (!event.repeat) toggleMute();
     } else if (kind === KeyKind.Nothing && event.key.length <= 2 && !event.altKey) {
       // One character (two code units for characters beyond the first plane).
-      Module.ccall('oranger_typed', null, ['string'], [event.key]);
+      Module._oranger_typed(programText(event.key));
     }
     if (pendingKey === null) pendingKey = performance.now();
     event.preventDefault();
@@ -343,6 +379,12 @@ const OrangerBrowser = (() => {
   function updatePause() {
     const paused = hidden || pausedByHand;
     Module._oranger_set_paused(paused ? 1 : 0);
+    if (paused && silentClock.pausedAt === null) {
+      silentClock.pausedAt = performance.now();
+    } else if (!paused && silentClock.pausedAt !== null) {
+      silentClock.start += performance.now() - silentClock.pausedAt;
+      silentClock.pausedAt = null;
+    }
     if (audioContext) (paused ? audioContext.suspend() : audioContext.resume()).catch(() => {});
     document.body.classList.toggle('paused', paused);
   }
@@ -365,7 +407,13 @@ const OrangerBrowser = (() => {
     window.addEventListener('pagehide', keepHighScore);
     window.addEventListener('resize', () => source.width > 0 && drawScreen());
     window.addEventListener('error', programFailed);
-    Module.callMain([]);
+    // The program runs until its first wait, then on in the browser's
+    // events.
+    try {
+      Module.callMain([]);
+    } catch (error) {
+      programFailed(error);
+    }
     updatePause();
     requestAnimationFrame(refresh);
   }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Serves the game's page on http://localhost:PORT with the headers that let
-the page run threads (cross-origin isolation).
+"""Serves the game's page on http://localhost:PORT as any static host would:
+the files as they are, with no special headers.
 
 Usage: serve.py [--port PORT] [--until-stdin-closes] FOLDER
 """
@@ -11,7 +11,7 @@ import sys
 import threading
 
 
-class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
+class PageHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {
         **http.server.SimpleHTTPRequestHandler.extensions_map,
         ".wasm": "application/wasm",
@@ -20,9 +20,8 @@ class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
         ".hi": "application/octet-stream",
     }
 
+    # A rebuilt page is fetched anew at the next load.
     def end_headers(self):
-        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
-        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         self.send_header("Cache-Control", "no-cache")
         super().end_headers()
 
@@ -37,7 +36,7 @@ def main():
                         help="stop when standard input closes (when the program that started it ends)")
     parser.add_argument("folder")
     args = parser.parse_args()
-    handler = functools.partial(IsolatedHandler, directory=args.folder)
+    handler = functools.partial(PageHandler, directory=args.folder)
     with http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler) as server:
         port = server.server_address[1]
         print(f"Orbit Ranger: http://localhost:{port}/ (Ctrl+C ends)", flush=True)

@@ -1,0 +1,100 @@
+#include "media/time/real_time_platform.h"
+
+namespace media {
+
+namespace {
+
+// Leads shorter than this add up until they are worth a sleep.
+constexpr double MinSleepSeconds = 0.004;
+
+}  // namespace
+
+RealTimePlatform::RealTimePlatform(Clock::time_point origin, double framePeriod)
+    : origin_(origin), pacer_(framePeriod, MinSleepSeconds) {
+    pacer_.start(0);
+}
+
+double RealTimePlatform::secondsSinceOrigin(Clock::time_point t) const {
+    return std::chrono::duration<double>(t - origin_).count();
+}
+
+void RealTimePlatform::endIfClosed() const {
+    if (closed_) endProgram(0, "closed");
+}
+
+void RealTimePlatform::waitWhilePaused(Lock& lock) {
+    wait(lock, std::nullopt, [this] { return closed_ || !paused_; });
+    endIfClosed();
+}
+
+void RealTimePlatform::advanceTo(double now) {
+    Lock lock(mutex_);
+    for (;;) {
+        waitWhilePaused(lock);
+        const Clock::time_point realNow = Clock::now();
+        const double sleep = pacer_.sleepFor(now, secondsSinceOrigin(realNow));
+        if (sleep <= 0) break;
+        const auto until = realNow + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sleep));
+        // A pause during the sleep moves the reference: sleep again after it.
+        if (!wait(lock, until, [this] { return closed_ || paused_; })) break;
+    }
+    endIfClosed();
+}
+
+void RealTimePlatform::beforePoll(std::uint64_t n) {
+    {
+        Lock lock(mutex_);
+        waitWhilePaused(lock);
+    }
+    if (beforePoll_) beforePoll_(n);
+}
+
+double RealTimePlatform::waitForSound(double, const std::function<bool()>& done) {
+    endIfClosed();
+    waitForSoundTicks(done);
+    Lock lock(mutex_);
+    waitWhilePaused(lock);
+    return pacer_.virtualTimeAt(secondsSinceOrigin(Clock::now()));
+}
+
+void RealTimePlatform::fatalShown(std::string_view) {
+    stopSound();
+    Lock lock(mutex_);
+    const std::uint64_t before = keyPresses_;
+    wait(lock, std::nullopt, [&] { return closed_ || keyPresses_ != before; });
+}
+
+void RealTimePlatform::close() {
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    stopSound();
+    wakeAll();
+}
+
+void RealTimePlatform::keyPressed() {
+    {
+        const std::lock_guard lock(mutex_);
+        ++keyPresses_;
+    }
+    wakeAll();
+}
+
+void RealTimePlatform::setPaused(bool paused) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (paused_ == paused || closed_) return;
+        const Clock::time_point now = Clock::now();
+        if (paused) {
+            pausedAt_ = now;
+        } else {
+            pacer_.shift(std::chrono::duration<double>(now - pausedAt_).count());
+        }
+        paused_ = paused;
+        pauseChanged(paused);
+    }
+    wakeAll();
+}
+
+}  // namespace media

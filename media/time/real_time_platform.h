@@ -1,0 +1,85 @@
+// What the window's and the page's platforms share: the program kept in step
+// with real time, a pause that the pacing does not count, the fatal report's
+// wait for a key, and the end of the program at its next step once closed.
+// How the program waits is the backend's: on a thread of its own it blocks,
+// on the page's only thread it yields to the browser until woken.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "media/platform.h"
+#include "media/time/pacer.h"
+
+namespace media {
+
+class RealTimePlatform : public Platform {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // ---- The program's side
+    void advanceTo(double now) final;
+    void beforePoll(std::uint64_t n) final;
+    double waitForSound(double now, const std::function<bool()>& done) final;
+    void fatalShown(std::string_view message) final;
+
+    // Runs just before each key poll (a replay feeds its keys there); set
+    // before the program starts.
+    void setBeforePoll(std::function<void(std::uint64_t n)> hook) { beforePoll_ = std::move(hook); }
+
+    // ---- The player's side (the window's thread, the page's events)
+    // Ends the program at its next step with status 0 and releases every
+    // wait.
+    void close();
+    bool closed() const { return closed_; }
+    // A key went down; ends the wait under a fatal report.
+    void keyPressed();
+    // While paused the program stops at its next step or wait; on resume the
+    // pacing moves on by the time the pause lasted, so the program goes on
+    // exactly where it stood.
+    void setPaused(bool paused);
+    bool paused() const { return paused_; }
+
+protected:
+    // `origin`: the real time of virtual time 0. `framePeriod`: the display's
+    // refresh period in seconds.
+    RealTimePlatform(Clock::time_point origin, double framePeriod);
+
+    using Lock = std::unique_lock<std::mutex>;
+
+    // Waits, with `lock` held on entry and return, until woken() holds (it is
+    // called with the lock held) or real time reaches `until`; gives whether
+    // woken() held. wakeAll() makes every waiter look at woken() again.
+    virtual bool wait(Lock& lock, std::optional<Clock::time_point> until, const std::function<bool()>& woken) = 0;
+    virtual void wakeAll() = 0;
+
+    // Waits for the sound player's ticks until done() holds, or until the
+    // player stops.
+    virtual void waitForSoundTicks(const std::function<bool()>& done) = 0;
+    // Called with the lock held when the pause begins or ends, before the
+    // program can see it.
+    virtual void pauseChanged(bool /*paused*/) {}
+    // All sound must stop: the program ends or shows its fatal report.
+    virtual void stopSound() {}
+
+private:
+    double secondsSinceOrigin(Clock::time_point t) const;
+    void endIfClosed() const;
+    void waitWhilePaused(Lock& lock);
+
+    const Clock::time_point origin_;
+    std::mutex mutex_;
+    Pacer pacer_;
+    // Written under the lock, read without it.
+    std::atomic<bool> closed_{false};
+    std::atomic<bool> paused_{false};
+    Clock::time_point pausedAt_{};
+    std::uint64_t keyPresses_ = 0;
+    std::function<void(std::uint64_t n)> beforePoll_;
+};
+
+}  // namespace media

@@ -1,0 +1,21 @@
+// The program's one way to wait on the page: it yields to the browser, its
+// stack set aside, until the time has passed or the page wakes it.
+#pragma once
+
+namespace media::web {
+
+constexpr double ForeverMilliseconds = -1;
+
+extern "C" {
+// Returns once `milliseconds` have passed (never, for ForeverMilliseconds) or
+// wakeProgram() was called, whichever comes first.
+void oranger_sleep(double milliseconds);
+// Wakes the program's sleep, once the page's event that asks for it is done;
+// nothing when the program does not sleep.
+void oranger_wake();
+}
+
+inline void programSleep(double milliseconds) { oranger_sleep(milliseconds); }
+inline void wakeProgram() { oranger_wake(); }
+
+}  // namespace media::web

@@ -1,0 +1,27 @@
+// The program's sleep on the page (see program_sleep.h): the program's stack
+// is set aside, the browser runs its events, and a timer or the page's wake
+// takes the program up again.
+mergeInto(LibraryManager.library, {
+  $OrangerSleep: { wake: null, timer: null },
+
+  oranger_sleep__deps: ['$OrangerSleep'],
+  oranger_sleep: function (milliseconds) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      var wake = function () {
+        if (OrangerSleep.wake !== wake) return;
+        OrangerSleep.wake = null;
+        clearTimeout(OrangerSleep.timer);
+        wakeUp();
+      };
+      OrangerSleep.wake = wake;
+      if (milliseconds >= 0) OrangerSleep.timer = setTimeout(wake, milliseconds);
+    });
+  },
+
+  // The program may only be taken up again with none of its code running:
+  // after the event that woke it has been handled.
+  oranger_wake__deps: ['$OrangerSleep'],
+  oranger_wake: function () {
+    if (OrangerSleep.wake) queueMicrotask(OrangerSleep.wake);
+  },
+});
