@@ -8,11 +8,13 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const playwright = require('playwright-core');
+const webkit = require('./webkit');
 
 const PageDir = process.env.ORANGER_WEB_PAGE;
 const Orsim = process.env.ORSIM_BIN;
-// Debian's Chromium, or with ORANGER_BROWSER=firefox Debian's Firefox ESR,
-// driven through WebDriver BiDi.
+// Debian's Chromium; with ORANGER_BROWSER=firefox Debian's Firefox ESR,
+// driven through WebDriver BiDi; with ORANGER_BROWSER=webkit WebKitGTK's
+// MiniBrowser through WebDriver (webkit.js).
 const Browser = process.env.ORANGER_BROWSER || 'chromium';
 const Executable = Browser === 'firefox'
   ? process.env.ORANGER_FIREFOX || '/usr/bin/firefox-esr'
@@ -24,6 +26,7 @@ const Banks = ['ship', 'alien', 'expld', 'orh0', 'orh1'].map((name) => name + '.
 function missing() {
   if (!PageDir || !fs.existsSync(path.join(PageDir, 'oranger.wasm'))) return 'the page is not built';
   if (!Orsim || !fs.existsSync(Orsim)) return 'orsim is not built';
+  if (Browser === 'webkit') return webkit.missing();
   if (!fs.existsSync(Executable)) return `${Executable} is not installed`;
   return null;
 }
@@ -45,6 +48,7 @@ function startServer() {
 }
 
 async function launchBrowser() {
+  if (Browser === 'webkit') return webkit.launch();
   if (Browser === 'firefox') return playwright._bidiFirefox.launch({ executablePath: Executable, headless: true });
   return playwright.chromium.launch({
     executablePath: Executable,

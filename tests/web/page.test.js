@@ -80,12 +80,16 @@ async function highScoreFile(page) {
   return page.evaluate(() => Array.from(Module.FS.readFile('/save/orscore.hi')));
 }
 
-test('plays from the label to the farewell showing what the runner shows', { skip }, async () => {
+test('plays from the label to the farewell showing what the runner shows', { skip }, async (t) => {
   const runner = new Runner();
   const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
   try {
     const label = labelPictures(runner);
     const page = await openGame(context, server.url);
+    // Which of the speaker's two paths this engine takes here.
+    await page.waitForSelector('body[data-sound]', { timeout: 5000 });
+    const sound = await page.evaluate(() => document.body.dataset.sound);
+    t.diagnostic(`${harness.Browser}: sound output ${sound === 'on' ? 'through the audio worklet' : 'missing, the silent path'}`);
     await expectStage(page, 'label', label, Region.Whole, 10000);
     await playFromTheTitle(page, runner);
 
