@@ -14,8 +14,11 @@ const OrangerBrowser = (() => {
   const PadKind = { Key: 1, Pause: 2, VolumeUp: 3, VolumeDown: 4, Mute: 5 };
   // What a key means (the shared key table's KeyAction::Kind).
   const KeyKind = { Nothing: 0, Key: 1, Fullscreen: 2, Pause: 3, VolumeUp: 4, VolumeDown: 5, Mute: 6, Screenshot: 7 };
-  const PadRepeatDelay = 250;
-  const PadRepeatEvery = 50;
+  // Held directions repeat as the keyboard's arrows do, with the desktop's
+  // pad timing (media/input/pad_repeat.h): ms to the first repeat, between
+  // repeats.
+  const RepeatDelay = 250;
+  const RepeatEvery = 40;
   const VolumeStep = 0.1;
 
   // Figures for measuring the page; times in ms since the page's navigation.
@@ -42,12 +45,19 @@ const OrangerBrowser = (() => {
 
   // ---- Files
 
-  // Without the browser's storage (turned off, or a private window that has
-  // none) the game still plays; its high score then lasts for the page only.
+  // What the page is told when the browser's storage fails it.
+  let storageFailed = () => {};
+
+  // Without the browser's storage (turned off, full, or a private window
+  // that has none) the game still plays; its high score then lasts for the
+  // page only.
   function syncSave(populate) {
     return new Promise((resolve) => {
       Module.FS.syncfs(populate, (error) => {
-        if (error) console.warn('the browser\'s storage is not available:', error);
+        if (error) {
+          console.warn('the browser\'s storage is not available:', error);
+          storageFailed();
+        }
         resolve();
       });
     });
@@ -62,15 +72,21 @@ const OrangerBrowser = (() => {
     }
   }
 
+  // A file of the page, or null when it is not there.
   async function fetchBytes(url) {
     const response = await fetch(url);
     if (!response.ok) return null;
     return new Uint8Array(await response.arrayBuffer());
   }
 
+  function notLoaded(name, why) {
+    return new Error(`The game's file ${name} could not be loaded (${why}).`);
+  }
+
   // The banks go into the game folder as they came with the page; a bank
   // that did not come is left out, and the game reports it missing. The high
-  // score lives in the browser's storage and is copied in.
+  // score lives in the browser's storage and is copied in. Gives the fresh
+  // high-score file.
   async function prepareFiles() {
     const FS = Module.FS;
     FS.mkdir(GameFolder);
@@ -78,6 +94,7 @@ const OrangerBrowser = (() => {
     FS.mount(FS.filesystems.IDBFS, {}, SaveFolder);
     await syncSave(true);
     const [fresh, ...banks] = await Promise.all(['fresh-' + HighScore, ...BankNames].map(fetchBytes));
+    if (!fresh) throw notLoaded('fresh-' + HighScore, 'not found');
     BankNames.forEach((name, i) => {
       if (banks[i]) FS.writeFile(GameFolder + '/' + name, banks[i]);
     });
@@ -108,6 +125,52 @@ const OrangerBrowser = (() => {
     if (time === savedTime) return;
     savedTime = time;
     storeHighScore(Module.FS.readFile(path)).catch((error) => console.error('saving the high score:', error));
+  }
+
+  // ---- The program's code
+
+  // Fetches and starts the program's code, naming the fault when it cannot.
+  async function instantiate(imports, receive, failed) {
+    const name = 'oranger.wasm';
+    let response;
+    try {
+      response = await fetch(name, { credentials: 'same-origin' });
+    } catch (error) {
+      failed(notLoaded(name, error.message).message);
+      return;
+    }
+    if (!response.ok) {
+      failed(notLoaded(name, `HTTP ${response.status}`).message);
+      return;
+    }
+    try {
+      // Compiled while it downloads where the host names it a WebAssembly
+      // file; otherwise once it is in.
+      const streams = WebAssembly.instantiateStreaming && response.headers.get('Content-Type') === 'application/wasm';
+      const { instance, module } = streams
+        ? await WebAssembly.instantiateStreaming(response, imports)
+        : await WebAssembly.instantiate(await response.arrayBuffer(), imports);
+      receive(instance, module);
+    } catch (error) {
+      failed(`The game's code could not be started: ${error.message}.`);
+    }
+  }
+
+  // The settings of the program's module: `ready()` once it can run,
+  // `failed(sentence)` when it cannot, `storageLost()` when the browser's
+  // storage fails.
+  function module({ ready, failed, storageLost }) {
+    storageFailed = storageLost;
+    return {
+      print: (text) => console.log(text),
+      printErr: (text) => console.error(text),
+      instantiateWasm: (imports, receive) => {
+        instantiate(imports, receive, failed);
+        return {};
+      },
+      onRuntimeInitialized: ready,
+      onAbort: (what) => failed(`The game stopped while loading: ${what}.`),
+    };
   }
 
   // ---- Sound
@@ -196,6 +259,7 @@ const OrangerBrowser = (() => {
   let screen = null;
   let screenContext = null;
   let box = null;
+  let stage = null;
   let lastRefresh = null;
   let pendingKey = null;
 
@@ -250,6 +314,7 @@ const OrangerBrowser = (() => {
       }
     }
     pollPads(time);
+    repeatHeld(time);
     if (silentClock.rate > 0) feedSpeaker(silentlyHeard());
     if (stats.presents % 30 === 0) keepHighScore();
     const status = Module._oranger_status();
@@ -264,6 +329,7 @@ const OrangerBrowser = (() => {
   function finish(status, reason) {
     if (finished) return;
     finished = true;
+    keepScreenAwake(false);
     if (audioContext) audioContext.suspend().catch(() => {});
     keepHighScore();
     onEnd(status, reason);
@@ -292,11 +358,29 @@ const OrangerBrowser = (() => {
     return buffer;
   }
 
-  function toggleFullscreen() {
+  // `target` (by default the picture with the page's controls beside it) as
+  // large as the screen, or back.
+  function toggleFullscreen(target = stage) {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
-    } else {
-      box.requestFullscreen().catch(() => {});
+    } else if (target && target.requestFullscreen) {
+      target.requestFullscreen().catch(() => {});
+    }
+  }
+
+  // The screen stays awake while the game runs, where the browser can keep
+  // it so; the browser lets the lock go while the page is hidden.
+  let wakeLock = null;
+
+  function keepScreenAwake(awake) {
+    if (!awake) {
+      if (wakeLock) wakeLock.release().catch(() => {});
+      wakeLock = null;
+    } else if (!wakeLock && navigator.wakeLock && !document.hidden) {
+      navigator.wakeLock.request('screen').then((lock) => {
+        wakeLock = lock;
+        lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+      }, () => {});
     }
   }
 
@@ -316,31 +400,67 @@ const OrangerBrowser = (() => {
     setGain();
   }
 
-  function keyDown(event) {
-    if (event.metaKey) return;
-    const kind = Module._oranger_key_down(programText(event.code), event.altKey ? 1 : 0, event.ctrlKey ? 1 : 0,
-      event.getModifierState('NumLock') ? 1 : 0);
-    // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's;
-    // Print Screen is left to the system, which has its own screenshots.
-    if ((kind === KeyKind.Nothing && event.ctrlKey) || kind === KeyKind.Screenshot) return;
+  // Acts on a key by its code name (KeyboardEvent.code) as the keyboard's
+  // key would: a key for the game, or one of the window's own actions.
+  // `repeat`: the key is held and this is its repeat. Gives the key's kind.
+  function actOnKey(code, { alt = false, ctrl = false, numLock = false, repeat = false } = {}) {
+    const kind = Module._oranger_key_down(programText(code), alt ? 1 : 0, ctrl ? 1 : 0, numLock ? 1 : 0);
     if (kind === KeyKind.Fullscreen) {
-      if (!event.repeat) toggleFullscreen();
+      if (!repeat) toggleFullscreen();
     } else if (kind === KeyKind.Pause) {
-      if (!event.repeat) togglePause();
+      if (!repeat) togglePause();
     } else if (kind === KeyKind.VolumeUp || kind === KeyKind.VolumeDown) {
       changeVolume(kind === KeyKind.VolumeUp ? VolumeStep : -VolumeStep);
     } else if (kind === KeyKind.Mute) {
-      if (!event.repeat) toggleMute();
-    } else if (kind === KeyKind.Nothing && event.key.length <= 2 && !event.altKey) {
-      // One character (two code units for characters beyond the first plane).
-      Module._oranger_typed(programText(event.key));
+      if (!repeat) toggleMute();
     }
+    if (kind !== KeyKind.Nothing && pendingKey === null) pendingKey = performance.now();
+    return kind;
+  }
+
+  // Types one character, as a key without a meaning of its own does.
+  function typeText(text) {
+    Module._oranger_typed(programText(text));
     if (pendingKey === null) pendingKey = performance.now();
+  }
+
+  function keyDown(event) {
+    if (event.metaKey) return;
+    const modifiers = { alt: event.altKey, ctrl: event.ctrlKey, numLock: event.getModifierState('NumLock'), repeat: event.repeat };
+    const kind = actOnKey(event.code, modifiers);
+    // The browser's own shortcuts (Ctrl+R, Ctrl+W, ...) stay the browser's;
+    // Print Screen is left to the system, which has its own screenshots.
+    if ((kind === KeyKind.Nothing && event.ctrlKey) || kind === KeyKind.Screenshot) return;
+    // One character (two code units for characters beyond the first plane).
+    if (kind === KeyKind.Nothing && event.key.length <= 2 && !event.altKey) typeText(event.key);
     event.preventDefault();
   }
 
-  const padsHeld = new Map();
+  // Held buttons of pads and of the page's controls, by an id of their own.
+  // `press` acts at once and gives whether the button repeats: then it acts
+  // again after RepeatDelay and every RepeatEvery while held, repeats missed
+  // while the page was busy dropped rather than bunched up.
+  const held = new Map();
 
+  function hold(id, isHeld, press, time = performance.now()) {
+    if (!isHeld) {
+      held.delete(id);
+    } else if (!held.has(id)) {
+      const repeats = press();
+      held.set(id, { press, next: repeats ? time + RepeatDelay : Infinity });
+    }
+  }
+
+  function repeatHeld(time) {
+    for (const entry of held.values()) {
+      if (time < entry.next) continue;
+      entry.next += RepeatEvery;
+      if (entry.next <= time) entry.next = time + RepeatEvery;
+      entry.press();
+    }
+  }
+
+  // Presses a pad button; gives whether it repeats while held.
   function pressPadButton(button) {
     const answer = Module._oranger_pad_button(button);
     const kind = answer & 15;
@@ -361,17 +481,7 @@ const OrangerBrowser = (() => {
       pad.buttons.forEach((state, index) => {
         const button = StandardPadButtons[index];
         if (button === undefined || button < 0) return;
-        const id = pad.index + ':' + index;
-        const held = padsHeld.get(id);
-        if (!state.pressed) {
-          padsHeld.delete(id);
-        } else if (!held) {
-          const repeats = pressPadButton(button);
-          padsHeld.set(id, { repeats, next: time + PadRepeatDelay });
-        } else if (held.repeats && time >= held.next) {
-          pressPadButton(button);
-          held.next = time + PadRepeatEvery;
-        }
+        hold('pad ' + pad.index + ':' + index, state.pressed, () => pressPadButton(button), time);
       });
     }
   }
@@ -389,10 +499,12 @@ const OrangerBrowser = (() => {
     document.body.classList.toggle('paused', paused);
   }
 
-  // Starts the program: `canvasBox` holds the canvas; `ended(status, reason)`
-  // is called when the program has ended, its last picture still shown.
-  function run(canvasBox, ended) {
+  // Starts the program: `canvasBox` holds the canvas, `fullscreen` is what
+  // goes fullscreen; `ended(status, reason)` is called when the program has
+  // ended, its last picture still shown.
+  function run({ canvasBox, fullscreen, ended }) {
     box = canvasBox;
+    stage = fullscreen;
     screen = box.querySelector('canvas');
     screenContext = screen.getContext('2d');
     source = document.createElement('canvas');
@@ -403,6 +515,7 @@ const OrangerBrowser = (() => {
       hidden = document.hidden;
       updatePause();
       if (hidden) keepHighScore();
+      if (!finished) keepScreenAwake(!hidden);
     });
     window.addEventListener('pagehide', keepHighScore);
     window.addEventListener('resize', () => source.width > 0 && drawScreen());
@@ -415,6 +528,7 @@ const OrangerBrowser = (() => {
       programFailed(error);
     }
     updatePause();
+    keepScreenAwake(true);
     requestAnimationFrame(refresh);
   }
 
@@ -438,5 +552,8 @@ const OrangerBrowser = (() => {
     return { context: audioContext, node: speakerNode };
   }
 
-  return { prepareFiles, storeHighScore, startSpeaker, run, shownPicture, audio, stats };
+  return {
+    SaveFolder, module, prepareFiles, storeHighScore, startSpeaker, run, actOnKey, typeText, hold, togglePause, toggleFullscreen,
+    shownPicture, audio, stats,
+  };
 })();

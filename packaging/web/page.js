@@ -1,13 +1,19 @@
-// The page around the game: the start button that lets the browser play
-// sound, the reset of the high score, and the button to start again once
-// the program has ended.
+// The page around the game: loads the program and says in one sentence what
+// keeps it from starting; the start button that lets the browser play sound;
+// the reset of the high score, fullscreen and touch controls, and the button
+// to start again once the program has ended.
 'use strict';
 
 const page = (() => {
   const startButton = document.getElementById('start');
   const restartButton = document.getElementById('restart');
   const resetButton = document.getElementById('reset');
+  const fullscreenButton = document.getElementById('fullscreen');
+  const touchButton = document.getElementById('touch');
   const status = document.getElementById('status');
+  const alert = document.getElementById('alert');
+  const stage = document.getElementById('stage');
+  const box = document.getElementById('box');
   let freshHighScore = null;
   let started = false;
 
@@ -15,60 +21,137 @@ const page = (() => {
     status.textContent = text;
   }
 
-  // The first click or key only starts the game: browsers allow sound only
-  // from a player's action, and the game's own first key must not be eaten.
+  // What keeps the game from starting, or lasts while it plays (storage).
+  function warn(text) {
+    alert.textContent = text;
+    alert.hidden = false;
+  }
+
+  function cannotStart(text) {
+    warn(text);
+    startButton.textContent = 'The game cannot start';
+    document.body.dataset.failed = 'true';
+  }
+
+  // What the program needs of the browser, by what it is called; the first
+  // one missing, or null.
+  function missingFeature() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') return 'WebAssembly';
+    if (typeof fetch !== 'function' || typeof Promise !== 'function') return 'fetch';
+    if (typeof TextEncoder !== 'function' || !TextEncoder.prototype.encodeInto) return 'TextEncoder.encodeInto';
+    if (typeof requestAnimationFrame !== 'function') return 'requestAnimationFrame';
+    return null;
+  }
+
+  // The first click, tap or key only starts the game: browsers allow sound
+  // only from a player's action, and the game's own first key must not be
+  // eaten.
   async function start(event) {
     if (started || startButton.disabled) return;
     started = true;
     event.preventDefault();
     event.stopImmediatePropagation();
     window.removeEventListener('keydown', start, true);
+    box.removeEventListener('click', start);
     startButton.hidden = true;
     const sound = await OrangerBrowser.startSpeaker();
     document.body.dataset.sound = sound ? 'on' : 'off';
     say(sound ? '' : 'No sound output: playing silently.');
-    OrangerBrowser.run(document.getElementById('box'), ended);
+    document.body.classList.add('playing');
+    OrangerTouch.attach(stage, box);
+    OrangerBrowser.run({ canvasBox: box, fullscreen: stage, ended });
   }
 
   function ended(exitStatus, reason) {
+    document.body.classList.remove('playing');
     document.body.dataset.ended = String(exitStatus);
     say(exitStatus === 0 ? 'The game has ended.' : 'The game stopped' + (reason ? ': ' + reason : '.'));
     restartButton.hidden = false;
     restartButton.focus();
   }
 
+  // Without the program the stored high score goes with the whole store,
+  // which the next load fills with a fresh one.
+  function forgetStoredHighScore() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.deleteDatabase(OrangerBrowser.SaveFolder);
+      request.onsuccess = resolve;
+      request.onerror = () => reject(request.error);
+      request.onblocked = resolve;
+    });
+  }
+
   async function reset() {
     // Keys go to the game, not to this button.
     resetButton.blur();
-    if (!freshHighScore) return;
     if (!window.confirm('Reset the stored high score to 0?')) return;
-    Module.FS.writeFile('/game/orscore.hi', freshHighScore);
-    await OrangerBrowser.storeHighScore(freshHighScore);
-    say('The high score is 0 again.');
+    try {
+      if (freshHighScore) {
+        Module.FS.writeFile('/game/orscore.hi', freshHighScore);
+        await OrangerBrowser.storeHighScore(freshHighScore);
+      } else {
+        await forgetStoredHighScore();
+      }
+      say('The high score is 0 again.');
+    } catch (error) {
+      say('The high score could not be reset: ' + error);
+    }
+  }
+
+  function showTouchControls(shown) {
+    document.body.classList.toggle('touch', shown);
+    touchButton.setAttribute('aria-pressed', String(shown));
   }
 
   async function ready() {
     try {
       freshHighScore = await OrangerBrowser.prepareFiles();
     } catch (error) {
-      say('The game could not be loaded: ' + error);
+      cannotStart(String(error.message || error));
       return;
     }
     document.body.dataset.readyAt = String(performance.now());
     startButton.disabled = false;
-    startButton.textContent = 'Click or press a key to start';
+    startButton.textContent = OrangerTouch.isTouchScreen() ? 'Tap to start' : 'Click or press a key to start';
     startButton.focus();
     startButton.addEventListener('click', start);
+    box.addEventListener('click', start);
     window.addEventListener('keydown', start, true);
-    resetButton.addEventListener('click', reset);
     restartButton.addEventListener('click', () => window.location.reload());
   }
 
-  return { ready };
-})();
+  // Loads the program: its script, which fetches its code. A fault on the
+  // way is named on the page.
+  function load() {
+    const missing = missingFeature();
+    if (missing) {
+      cannotStart(`This browser is too old for the game: it has no ${missing}.`);
+      return;
+    }
+    window.Module = OrangerBrowser.module({
+      ready,
+      failed: cannotStart,
+      storageLost: () => warn('The browser\'s storage is not available: the high score lasts for this page only.'),
+    });
+    const script = document.createElement('script');
+    script.src = 'oranger.js';
+    script.onerror = () => cannotStart('The game\'s file oranger.js could not be loaded.');
+    document.body.appendChild(script);
+  }
 
-var Module = {
-  print: (text) => console.log(text),
-  printErr: (text) => console.error(text),
-  onRuntimeInitialized: () => page.ready(),
-};
+  // The page's own buttons work whether or not the game could start.
+  resetButton.addEventListener('click', reset);
+  fullscreenButton.addEventListener('click', () => {
+    fullscreenButton.blur();
+    OrangerBrowser.toggleFullscreen(stage);
+  });
+  touchButton.addEventListener('click', () => {
+    touchButton.blur();
+    showTouchControls(!document.body.classList.contains('touch'));
+  });
+  showTouchControls(OrangerTouch.isTouchScreen());
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('service-worker.js').catch((error) => console.warn('no offline copy:', error));
+  }
+  load();
+})();

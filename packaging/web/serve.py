@@ -18,6 +18,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".js": "text/javascript",
         ".grh": "application/octet-stream",
         ".hi": "application/octet-stream",
+        ".webmanifest": "application/manifest+json",
     }
 
     # A rebuilt page is fetched anew at the next load.

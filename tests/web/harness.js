@@ -31,11 +31,12 @@ function missing() {
   return null;
 }
 
-// The page's own server on a free port; resolves to its address.
-function startServer() {
+// The page's own server on a free port, serving `folder` (the page's);
+// resolves to its address.
+function startServer(folder = PageDir) {
   return new Promise((resolve, reject) => {
     // The server ends with its input, so also when this process is killed.
-    const server = spawn('python3', [Server, '--port', '0', '--until-stdin-closes', PageDir],
+    const server = spawn('python3', [Server, '--port', '0', '--until-stdin-closes', folder],
       { stdio: ['pipe', 'pipe', 'inherit'] });
     server.stdout.setEncoding('utf8');
     server.stdout.once('data', (line) => {

@@ -201,7 +201,8 @@ test('a scored game\'s high score survives a reload, and the reset button sets i
 
 test('a missing bank shows the fatal report until a key ends the program', { skip }, async () => {
   const runner = new Runner('alien.grh');
-  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  // No offline copy, which would fetch the bank past the route.
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 }, serviceWorkers: 'block' });
   try {
     await context.route('**/alien.grh', (route) => route.fulfill({ status: 404, body: '' }));
     const report = runner.atEnd();
