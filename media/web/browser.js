@@ -532,19 +532,21 @@ const OrangerBrowser = (() => {
     requestAnimationFrame(refresh);
   }
 
-  // The visible canvas brought back to the program's picture size, RGBA.
-  function shownPicture() {
+  // The visible canvas brought back to the program's picture size, RGBA: the
+  // whole picture, or the rows `top` to `top + rows` of it.
+  function shownPicture({ top = 0, rows = Infinity } = {}) {
     if (!source || source.width === 0 || screen.width === 0) return { width: 0, height: 0, rgba: new Uint8Array(0) };
     const [fx, fy] = [screen.width / source.width, screen.height / source.height];
-    const shown = screenContext.getImageData(0, 0, screen.width, screen.height).data;
-    const out = new Uint8Array(source.width * source.height * 4);
-    for (let y = 0; y < source.height; ++y) {
+    const height = Math.min(rows, source.height - top);
+    const shown = screenContext.getImageData(0, top * fy, screen.width, height * fy).data;
+    const out = new Uint8Array(source.width * height * 4);
+    for (let y = 0; y < height; ++y) {
       for (let x = 0; x < source.width; ++x) {
         const from = ((y * fy + (fy >> 1)) * screen.width + x * fx + (fx >> 1)) * 4;
         out.set(shown.subarray(from, from + 4), (y * source.width + x) * 4);
       }
     }
-    return { width: source.width, height: source.height, rgba: out };
+    return { width: source.width, height, rgba: out };
   }
 
   // The audio graph, for a look at what the speaker plays.

@@ -4,6 +4,7 @@
 'use strict';
 
 const { spawn, execFileSync } = require('node:child_process');
+const { before, after } = require('node:test');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -57,6 +58,22 @@ async function launchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
   });
+}
+
+// The page's server and the browser, started before a test file's tests
+// (unless they are skipped) and ended after them.
+function sharedBrowser(skip) {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    if (skip) return;
+    shared.server = await startServer();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.server) shared.server.stop();
+  });
+  return shared;
 }
 
 // The headless runner in a game folder of its own, with a key script that
@@ -166,18 +183,20 @@ async function waitForPicture(page, pngs, region, limit) {
 }
 
 // Loads the page in a fresh browser context and starts the game; with
-// `withoutAudio`, in a browser that has no Web Audio at all.
-async function openGame(context, url, { withoutAudio = false } = {}) {
+// `withoutAudio`, in a browser that has no Web Audio at all; with `touch`, by
+// a tap.
+async function openGame(context, url, { withoutAudio = false, touch = false } = {}) {
   const page = await context.newPage();
   if (withoutAudio) await page.addInitScript(() => { window.AudioContext = undefined; });
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(url);
   await page.waitForSelector('#start:not([disabled])', { timeout: 15000 });
-  await page.click('#start');
+  if (touch) await page.tap('#start');
+  else await page.click('#start');
   return page;
 }
 
-module.exports = { missing, startServer, launchBrowser, Runner, Region, waitForPicture, openGame, PageDir, Browser };
+module.exports = { missing, startServer, launchBrowser, sharedBrowser, Runner, Region, waitForPicture, openGame, PageDir, Browser };
 
 // The samples of a 16-bit mono WAV file, as numbers in -1..1.
 function wavSamples(bytes) {

@@ -3,73 +3,17 @@
 // the headless runner's picture at the same point of the program.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('./harness');
 
 const { Runner, Region, waitForPicture, openGame } = harness;
+const {
+  TitlePoll, TitleKeyPoll, AnnouncementPoll, PlayPoll, Keyboard, expectStage, playFromTheTitle, playLabelToFarewell,
+} = require('./scenario');
 const skip = harness.missing() || false;
 
-// The runner's key polls: 1 reads the intro's key, 2 and on come before the
-// title tune's strings, then the announcement's wait, then one per main tick
-// of play (the first wave's alien is drawn at x = poll - 5 there).
-const TitlePoll = 2;
-const TitleKeyPoll = 3;
-const AnnouncementPoll = 4;
-const PlayPoll = 6;
-const StageLimit = 20000;
-
-let server = null;
-let browser = null;
-
-before(async () => {
-  if (skip) return;
-  server = await harness.startServer();
-  browser = await harness.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.stop();
-});
-
-async function expectStage(page, name, pngs, region, limit = StageLimit) {
-  const differing = await waitForPicture(page, Array.isArray(pngs) ? pngs : [pngs], region, limit);
-  assert.equal(differing, 0, `${name}: ${differing} pixels differ from the runner's`);
-}
-
-// Presses `keys` in the page and adds them to the runner's script at the
-// polls from `firstPoll` on, one poll each.
-async function type(page, runner, keys, firstPoll) {
-  for (const [i, [pageKey, scriptKey]] of keys.entries()) {
-    runner.add(firstPoll + i, scriptKey);
-    await page.keyboard.press(pageKey);
-    await page.waitForTimeout(40);
-  }
-}
-
-const Space = ['Space', 'space'];
-const Escape = ['Escape', 'esc'];
-const Right = ['ArrowRight', 'right'];
-const No = ['n', 'char:n'];
-
-// The runner's label at each step of its fade.
-function labelPictures(runner) {
-  const steps = [];
-  for (let ms = 100; ms < 2600; ms += 40) {
-    const png = runner.atTime(ms / 1000);
-    if (steps.length === 0 || !steps[steps.length - 1].equals(png)) steps.push(png);
-  }
-  return steps;
-}
-
-async function playFromTheTitle(page, runner) {
-  await expectStage(page, 'title', runner.atPoll(TitlePoll), Region.Whole);
-  await type(page, runner, [Space], TitleKeyPoll);
-  await expectStage(page, 'announcement', runner.atPoll(AnnouncementPoll), Region.Whole);
-  await type(page, runner, [Space], AnnouncementPoll);
-  await expectStage(page, 'play screen', runner.atPoll(PlayPoll), Region.OutsideAlienBand);
-}
+const shared = harness.sharedBrowser(skip);
 
 // The stored high score of a high-score file: its first payload word.
 function storedHighScore(bytes) {
@@ -82,33 +26,15 @@ async function highScoreFile(page) {
 
 test('plays from the label to the farewell showing what the runner shows', { skip }, async (t) => {
   const runner = new Runner();
-  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 } });
   try {
-    const label = labelPictures(runner);
-    const page = await openGame(context, server.url);
+    const page = await openGame(context, shared.server.url);
     // Which of the speaker's two paths this engine takes here.
     await page.waitForSelector('body[data-sound]', { timeout: 5000 });
     const sound = await page.evaluate(() => document.body.dataset.sound);
     t.diagnostic(`${harness.Browser}: sound output ${sound === 'on' ? 'through the audio worklet' : 'missing, the silent path'}`);
-    await expectStage(page, 'label', label, Region.Whole, 10000);
-    await playFromTheTitle(page, runner);
-
-    // 28 steps take the ship from 139 to the right edge.
-    await type(page, runner, Array(28).fill(Right), 10);
-    await expectStage(page, 'ship at the right edge', runner.atPoll(40), Region.OutsideAlienBand);
-
-    // The lettering lies wholly in rows 50..140, over the field the same
-    // keys left in both.
-    await type(page, runner, [Escape], 60);
-    await expectStage(page, 'game over', runner.atPoll(61), Region.OutsideAlienBand);
-    await type(page, runner, [Space], 61);
-    await expectStage(page, 'prompt', runner.atPoll(62), Region.Whole);
-
-    await type(page, runner, [No], 62);
-    const farewell = runner.atEnd();
-    assert.match(farewell.output, / stop=farewell/);
-    await expectStage(page, 'farewell', farewell.png, Region.Whole, 10000);
-    await page.waitForSelector('body[data-ended="0"]', { timeout: 10000 });
+    assert.equal(await page.isVisible('[data-key="right"]'), false, 'touch controls shown without a touch screen');
+    await playLabelToFarewell(page, runner, Keyboard);
     assert.ok(await page.isVisible('#restart'), 'no button to start again');
     assert.equal(storedHighScore(await highScoreFile(page)), 0, 'a game of 0 points saved a high score');
   } finally {
@@ -149,9 +75,9 @@ async function alienLeft(page) {
 
 test('a scored game\'s high score survives a reload, and the reset button sets it to 0', { skip }, async () => {
   const runner = new Runner();
-  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 } });
   try {
-    let page = await openGame(context, server.url);
+    let page = await openGame(context, shared.server.url);
     await playFromTheTitle(page, runner);
 
     // From the ship's start, a shot fired with the alien's left edge at
@@ -202,12 +128,12 @@ test('a scored game\'s high score survives a reload, and the reset button sets i
 test('a missing bank shows the fatal report until a key ends the program', { skip }, async () => {
   const runner = new Runner('alien.grh');
   // No offline copy, which would fetch the bank past the route.
-  const context = await browser.newContext({ viewport: { width: 1000, height: 900 }, serviceWorkers: 'block' });
+  const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 }, serviceWorkers: 'block' });
   try {
     await context.route('**/alien.grh', (route) => route.fulfill({ status: 404, body: '' }));
     const report = runner.atEnd();
     assert.match(report.output, /fatal/);
-    const page = await openGame(context, server.url);
+    const page = await openGame(context, shared.server.url);
     // Past the title, where the banks are loaded.
     await page.waitForTimeout(1500);
     await page.keyboard.press('Space');
@@ -241,9 +167,9 @@ async function tapSpeaker(page) {
 
 test('without sound output the game plays silently in the runner\'s time', { skip }, async () => {
   const runner = new Runner();
-  const context = await browser.newContext();
+  const context = await shared.browser.newContext();
   try {
-    const page = await openGame(context, server.url, { withoutAudio: true });
+    const page = await openGame(context, shared.server.url, { withoutAudio: true });
     await page.waitForSelector('body[data-sound="off"]', { timeout: 5000 });
     // The title tune's strings and the waits between them pass in real time.
     await playFromTheTitle(page, runner);
@@ -255,9 +181,9 @@ test('without sound output the game plays silently in the runner\'s time', { ski
 
 test('the speaker plays the title tune with the runner\'s tone lengths', { skip }, async (t) => {
   const runner = new Runner();
-  const context = await browser.newContext();
+  const context = await shared.browser.newContext();
   try {
-    const page = await openGame(context, server.url);
+    const page = await openGame(context, shared.server.url);
     await page.waitForSelector('body[data-sound]', { timeout: 5000 });
     if (harness.Browser === 'firefox' && await page.locator('body[data-sound="off"]').count() > 0) {
       t.skip('Firefox has no sound output on this machine');
@@ -312,9 +238,9 @@ async function holdPadButton(page, index, ms) {
 
 test('a pad leaves the title and moves the ship; a hidden page stands still', { skip }, async () => {
   const runner = new Runner();
-  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 } });
   try {
-    const page = await openGame(context, server.url);
+    const page = await openGame(context, shared.server.url);
     await fakePad(page);
     await expectStage(page, 'title', runner.atPoll(TitlePoll), Region.Whole);
     // The bottom button (standard index 0) is the fire key, which leaves

@@ -1,0 +1,154 @@
+// The page on a phone's touch screen (Chromium's touch emulation): the game
+// played by taps alone, held and several fingers on the controls.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const harness = require('./harness');
+const { Runner, openGame } = harness;
+const { Taps, playFromTheTitle, playLabelToFarewell } = require('./scenario');
+
+const skip = harness.missing() || (harness.Browser !== 'chromium' && 'touch emulation is Chromium\'s') || false;
+
+const Phone = { hasTouch: true, isMobile: true, deviceScaleFactor: 3 };
+const Portrait = { width: 390, height: 844 };
+const Landscape = { width: 844, height: 390 };
+
+const shared = harness.sharedBrowser(skip);
+
+for (const [name, viewport] of [['portrait', Portrait], ['landscape', Landscape]]) {
+  test(`taps alone play the whole game in ${name}, the picture whole beside the controls`, { skip }, async () => {
+    const runner = new Runner();
+    const context = await shared.browser.newContext({ ...Phone, viewport });
+    try {
+      const page = await openGame(context, shared.server.url, { touch: true });
+      await page.waitForSelector('body.playing');
+      const layout = await page.evaluate(() => {
+        const rect = (element) => element.getBoundingClientRect().toJSON();
+        return {
+          box: rect(document.getElementById('box')),
+          controls: [...document.querySelectorAll('[data-key]')].map(rect),
+        };
+      });
+      const { box, controls } = layout;
+      assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `the picture is ${box.width}x${box.height}`);
+      if (name === 'portrait') assert.ok(box.width >= viewport.width - 1, `the picture is ${box.width} wide`);
+      else assert.ok(box.height >= viewport.height - 60, `the picture is ${box.height} high`);
+      for (const control of controls) {
+        assert.ok(control.width >= 48 && control.height >= 48, `a control of ${control.width}x${control.height}`);
+        const overlaps = control.left < box.right && box.left < control.right && control.top < box.bottom && box.top < control.bottom;
+        assert.ok(!overlaps, 'a control covers the picture');
+        assert.ok(control.right <= viewport.width && control.left >= 0, 'a control is off the screen');
+      }
+      await playLabelToFarewell(page, runner, Taps);
+    } finally {
+      await context.close();
+      runner.remove();
+    }
+  });
+}
+
+// The left edge of the ship: the first column of rows 160..198 with at least
+// three pixels other than black and the stars' colour.
+function shipLeft(page) {
+  return page.evaluate(() => {
+    const { width, rgba } = OrangerBrowser.shownPicture();
+    const colour = (x, y) => {
+      const i = (y * width + x) * 4;
+      return (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
+    };
+    const counts = new Map();
+    for (let y = 0; y < 200; ++y) for (let x = 0; x < width; ++x) counts.set(colour(x, y), (counts.get(colour(x, y)) || 0) + 1);
+    const star = [...counts.entries()].filter(([key]) => key !== 0).sort((a, b) => b[1] - a[1])[0][0];
+    for (let x = 0; x < width; ++x) {
+      let lit = 0;
+      for (let y = 160; y < 199; ++y) if (colour(x, y) !== 0 && colour(x, y) !== star) ++lit;
+      if (lit >= 3) return x;
+    }
+    return null;
+  });
+}
+
+// Fingers on the page through the browser's own touch events: `points` are
+// the fingers, by id, each on an element's middle: those down after a
+// touchStart, those lifted by a touchEnd.
+async function touch(cdp, page, type, points) {
+  const touchPoints = [];
+  for (const [id, selector] of points) {
+    const box = await page.locator(selector).boundingBox();
+    touchPoints.push({ id, x: box.x + box.width / 2, y: box.y + box.height / 2 });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+}
+
+async function settledShipLeft(page) {
+  await page.waitForTimeout(700);
+  return shipLeft(page);
+}
+
+test('a held direction repeats as the pad\'s does, and fire works while moving', { skip }, async () => {
+  const runner = new Runner();
+  const context = await shared.browser.newContext({ ...Phone, viewport: Landscape });
+  try {
+    const page = await openGame(context, shared.server.url, { touch: true });
+    await playFromTheTitle(page, runner, Taps);
+    const cdp = await context.newCDPSession(page);
+
+    // One tap is one step.
+    const start = await settledShipLeft(page);
+    await page.tap('[data-key="right"]');
+    const step = (await settledShipLeft(page)) - start;
+    assert.ok(step > 0, 'a tap on the right control did not move the ship');
+
+    // Held for a second: a step at once, the first repeat after 250 ms, then
+    // one every 40 ms.
+    const before = start + step;
+    const pressed = Date.now();
+    await touch(cdp, page, 'touchStart', [[1, '[data-key="right"]']]);
+    await page.waitForTimeout(1000);
+    await touch(cdp, page, 'touchEnd', [[1, '[data-key="right"]']]);
+    const held = Date.now() - pressed;
+    const steps = ((await settledShipLeft(page)) - before) / step;
+    const expected = 1 + Math.floor((held - 250) / 40) + 1;
+    assert.ok(Math.abs(steps - expected) <= 2, `${steps} steps in ${held} ms held, not about ${expected}`);
+
+    // Left held with one finger, fire tapped with another meanwhile: the
+    // ship moves on and the shot flies (its beams rise above the ship).
+    const moving = await settledShipLeft(page);
+    await touch(cdp, page, 'touchStart', [[1, '[data-key="left"]']]);
+    await page.waitForTimeout(400);
+    await touch(cdp, page, 'touchStart', [[1, '[data-key="left"]'], [2, '[data-key="space"]']]);
+    // The beams: strokes of five pixels rising in two columns above the
+    // ship, each shown for at least a frame (a star is one pixel).
+    const beams = page.evaluate((shipX) => new Promise((resolve) => {
+      const deadline = performance.now() + 1500;
+      const look = () => {
+        const { width, height, rgba } = OrangerBrowser.shownPicture({ top: 60, rows: 90 });
+        for (let x = Math.max(0, shipX - 10); x < Math.min(width, shipX + 50); ++x) {
+          let run = 0;
+          for (let y = 0; y < height; ++y) {
+            const i = (y * width + x) * 4;
+            run = rgba[i] + rgba[i + 1] + rgba[i + 2] > 0 ? run + 1 : 0;
+            if (run >= 4) return resolve(true);
+          }
+        }
+        if (performance.now() > deadline) resolve(false);
+        else requestAnimationFrame(look);
+      };
+      look();
+    }), await shipLeft(page));
+    await page.waitForTimeout(100);
+    await touch(cdp, page, 'touchEnd', [[2, '[data-key="space"]']]);
+    await page.waitForTimeout(800);
+    await touch(cdp, page, 'touchEnd', [[1, '[data-key="left"]']]);
+    assert.ok(await beams, 'no shot flew while the ship moved');
+    // About 5 steps before the fire, some during the shot's flight (the
+    // keyboard buffer takes 15 keys while the game polls less often), and
+    // about 20 in the 800 ms after it: left kept going.
+    const moved = (moving - (await settledShipLeft(page))) / step;
+    assert.ok(moved >= 20, `the ship moved ${moved} steps left while held for 1.3 s with fire pressed meanwhile`);
+  } finally {
+    await context.close();
+    runner.remove();
+  }
+});
