@@ -1,15 +1,19 @@
 #!/usr/bin/env node
-// Measures the browser page in Debian's Chromium: download size, time to the
-// first picture and to the title, CPU of the browser while the title waits
-// for a key and during play, late frames during play, audio blocks played
-// short, and key-to-screen
-// latency at the first level announcement's key wait. Needs the page built (scripts/build-web) and the
-// browser tests' packages (npm ci in tests/web).
+// Measures the browser page: download size, time to the start button, the
+// first picture and the title, CPU of the browser while the title waits for
+// a key and during play, each beside a yardstick page of its own in the same
+// browser (an empty refresh loop; a 320x200 picture uploaded and drawn at
+// the game's size every refresh), late frames during play, audio blocks
+// played short, and key-to-screen latency at the first level announcement's
+// key wait. Needs the page built (scripts/build-web) and the browser tests'
+// packages (npm ci in tests/web). The engine is the tests' (ORANGER_BROWSER:
+// chromium, firefox or webkit).
 //
 //   ORANGER_WEB_PAGE=build/web/page ORSIM_BIN=build/release/tools/orsim/orsim bench/web_measure.js
 'use strict';
 
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const harness = require('../tests/web/harness');
@@ -59,14 +63,59 @@ async function cpuShare(pid, page, ms) {
   return ((cpuSeconds(pid) - before) / (ms / 1000)) * 100;
 }
 
+// The yardsticks: what any page that shows the game must at least cost in
+// this browser. `draw`: a picture of the game's size uploaded and drawn
+// every refresh onto a canvas of the game page's size; otherwise an empty
+// refresh loop.
+const Yardstick = `<!DOCTYPE html><meta charset="utf-8"><body style="margin:0;background:#000">
+<canvas id="screen"></canvas><script>
+const query = new URLSearchParams(location.search);
+const screen = document.getElementById('screen');
+screen.width = Number(query.get('width'));
+screen.height = Number(query.get('height'));
+screen.style.width = query.get('cssWidth') + 'px';
+const context = screen.getContext('2d');
+const source = document.createElement('canvas');
+source.width = 320;
+source.height = 200;
+const sourceContext = source.getContext('2d');
+const picture = new ImageData(320, 200);
+let frame = 0;
+function refresh() {
+  if (query.get('draw')) {
+    picture.data.fill(frame++ & 255);
+    sourceContext.putImageData(picture, 0, 0);
+    context.imageSmoothingEnabled = false;
+    context.drawImage(source, 0, 0, screen.width, screen.height);
+  }
+  requestAnimationFrame(refresh);
+}
+requestAnimationFrame(refresh);
+</script>`;
+
+// CPU of the browser over 10 s on the yardstick page.
+async function yardstickShare(browser, url, pid) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  await page.waitForTimeout(2000);
+  const share = await cpuShare(pid, page, 10000);
+  await context.close();
+  return share;
+}
+
 async function main() {
   const missing = harness.missing();
   if (missing) throw new Error(missing);
   downloadSizes();
   const server = await harness.startServer();
+  const yardsticks = fs.mkdtempSync(path.join(os.tmpdir(), 'oranger-yardstick-'));
+  fs.writeFileSync(path.join(yardsticks, 'index.html'), Yardstick);
+  const yardstickServer = await harness.startServer(yardsticks);
   const browser = await harness.launchBrowser();
   const pid = process.pid;
   const latencies = [];
+  let drawn = '';
   try {
     for (let run = 0; run < 5; ++run) {
       const runner = new harness.Runner();
@@ -84,7 +133,14 @@ async function main() {
           `start_to_first_picture_ms=${(times.first - times.ready).toFixed(0)} load_to_title_ms=${titleAt.toFixed(0)}`);
         // The title tune plays on while the title waits for its key.
         await page.waitForTimeout(6000);
-        console.log(`cpu title_wait_percent=${(await cpuShare(pid, page, 10000)).toFixed(1)}`);
+        const wait = await cpuShare(pid, page, 10000);
+        const size = await page.evaluate(() => {
+          const screen = document.getElementById('screen');
+          return { width: screen.width, height: screen.height, cssWidth: screen.getBoundingClientRect().width };
+        });
+        drawn = new URLSearchParams({ ...size, draw: 1 }).toString();
+        const empty = await yardstickShare(browser, yardstickServer.url, pid);
+        console.log(`cpu wait_percent=${wait.toFixed(1)} yardstick_percent=${empty.toFixed(1)} (the title's key wait; an empty refresh loop)`);
       }
       await page.keyboard.press('Space');
       runner.add(3, 'space');
@@ -103,7 +159,9 @@ async function main() {
         const start = await page.evaluate(() => ({ ...OrangerBrowser.stats, keyLatencies: [] }));
         const cpu = await cpuShare(pid, page, 10000);
         const end = await page.evaluate(() => OrangerBrowser.stats);
-        console.log(`cpu play_percent=${cpu.toFixed(1)}`);
+        const yardstick = await yardstickShare(browser, yardstickServer.url + '?' + drawn, pid);
+        console.log(`cpu play_percent=${cpu.toFixed(1)} yardstick_percent=${yardstick.toFixed(1)} ` +
+          `(play; a 320x200 picture uploaded and drawn every refresh)`);
         console.log(`frames play_refreshes=${end.refreshes - start.refreshes} presents=${end.presents - start.presents} ` +
           `late=${end.lateFrames - start.lateFrames} (a late frame: a refresh that went by with a changed picture unshown)`);
         console.log(`audio blocks=${end.audioBlocks} short=${end.shortAudioBlocks} (blocks of 128 samples the speaker had not filled in time)`);
@@ -117,6 +175,8 @@ async function main() {
   } finally {
     await browser.close();
     server.stop();
+    yardstickServer.stop();
+    fs.rmSync(yardsticks, { recursive: true, force: true });
   }
 }
 

@@ -28,13 +28,15 @@ test('plays from the label to the farewell showing what the runner shows', { ski
   const runner = new Runner();
   const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 } });
   try {
-    const page = await openGame(context, shared.server.url);
-    // Which of the speaker's two paths this engine takes here.
-    await page.waitForSelector('body[data-sound]', { timeout: 5000 });
-    const sound = await page.evaluate(() => document.body.dataset.sound);
-    t.diagnostic(`${harness.Browser}: sound output ${sound === 'on' ? 'through the audio worklet' : 'missing, the silent path'}`);
-    assert.equal(await page.isVisible('[data-key="right"]'), false, 'touch controls shown without a touch screen');
-    await playLabelToFarewell(page, runner, Keyboard);
+    const page = await playLabelToFarewell(async () => {
+      const started = await openGame(context, shared.server.url);
+      // Which of the speaker's two paths this engine takes here.
+      await started.waitForSelector('body[data-sound]', { timeout: 5000 });
+      const sound = await started.evaluate(() => document.body.dataset.sound);
+      t.diagnostic(`${harness.Browser}: sound output ${sound === 'on' ? 'through the audio worklet' : 'missing, the silent path'}`);
+      assert.equal(await started.isVisible('[data-key="right"]'), false, 'touch controls shown without a touch screen');
+      return started;
+    }, runner, Keyboard);
     assert.ok(await page.isVisible('#restart'), 'no button to start again');
     assert.equal(storedHighScore(await highScoreFile(page)), 0, 'a game of 0 points saved a high score');
   } finally {

@@ -41,13 +41,18 @@ async function type(page, runner, input, keys, firstPoll) {
   }
 }
 
-// The runner's label at each step of its fade.
+// The runner's label at each step of its fade (the same for every fresh
+// runner: made once).
+let labelSteps = null;
+
 function labelPictures(runner) {
+  if (labelSteps) return labelSteps;
   const steps = [];
   for (let ms = 100; ms < 2600; ms += 40) {
     const png = runner.atTime(ms / 1000);
     if (steps.length === 0 || !steps[steps.length - 1].equals(png)) steps.push(png);
   }
+  labelSteps = steps;
   return steps;
 }
 
@@ -60,10 +65,11 @@ async function playFromTheTitle(page, runner, input = Keyboard) {
 }
 
 // From the label's fade to the farewell: the ship to the right edge, the
-// game ended, its game-over screen and prompt, and "N". The page must have
-// just started the game.
-async function playLabelToFarewell(page, runner, input) {
+// game ended, its game-over screen and prompt, and "N". `start()` starts the
+// game on the page and gives the page.
+async function playLabelToFarewell(start, runner, input) {
   const label = labelPictures(runner);
+  const page = await start();
   await expectStage(page, 'label', label, Region.Whole, 10000);
   await playFromTheTitle(page, runner, input);
 
@@ -83,6 +89,7 @@ async function playLabelToFarewell(page, runner, input) {
   assert.match(farewell.output, / stop=farewell/);
   await expectStage(page, 'farewell', farewell.png, Region.Whole, 10000);
   await page.waitForSelector('body[data-ended="0"]', { timeout: 10000 });
+  return page;
 }
 
 module.exports = {

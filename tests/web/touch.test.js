@@ -16,31 +16,38 @@ const Landscape = { width: 844, height: 390 };
 
 const shared = harness.sharedBrowser(skip);
 
+// The picture is whole, 4:3, as large as the screen allows beside or below
+// the controls, each of which a finger can hit.
+async function expectFittingLayout(page, name, viewport) {
+  await page.waitForSelector('body.playing');
+  const { box, controls } = await page.evaluate(() => {
+    const rect = (element) => element.getBoundingClientRect().toJSON();
+    return {
+      box: rect(document.getElementById('box')),
+      controls: [...document.querySelectorAll('[data-key]')].map(rect),
+    };
+  });
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `the picture is ${box.width}x${box.height}`);
+  if (name === 'portrait') assert.ok(box.width >= viewport.width - 1, `the picture is ${box.width} wide`);
+  else assert.ok(box.height >= viewport.height - 60, `the picture is ${box.height} high`);
+  for (const control of controls) {
+    assert.ok(control.width >= 48 && control.height >= 48, `a control of ${control.width}x${control.height}`);
+    const overlaps = control.left < box.right && box.left < control.right && control.top < box.bottom && box.top < control.bottom;
+    assert.ok(!overlaps, 'a control covers the picture');
+    assert.ok(control.right <= viewport.width && control.left >= 0, 'a control is off the screen');
+  }
+}
+
 for (const [name, viewport] of [['portrait', Portrait], ['landscape', Landscape]]) {
   test(`taps alone play the whole game in ${name}, the picture whole beside the controls`, { skip }, async () => {
     const runner = new Runner();
     const context = await shared.browser.newContext({ ...Phone, viewport });
     try {
-      const page = await openGame(context, shared.server.url, { touch: true });
-      await page.waitForSelector('body.playing');
-      const layout = await page.evaluate(() => {
-        const rect = (element) => element.getBoundingClientRect().toJSON();
-        return {
-          box: rect(document.getElementById('box')),
-          controls: [...document.querySelectorAll('[data-key]')].map(rect),
-        };
-      });
-      const { box, controls } = layout;
-      assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `the picture is ${box.width}x${box.height}`);
-      if (name === 'portrait') assert.ok(box.width >= viewport.width - 1, `the picture is ${box.width} wide`);
-      else assert.ok(box.height >= viewport.height - 60, `the picture is ${box.height} high`);
-      for (const control of controls) {
-        assert.ok(control.width >= 48 && control.height >= 48, `a control of ${control.width}x${control.height}`);
-        const overlaps = control.left < box.right && box.left < control.right && control.top < box.bottom && box.top < control.bottom;
-        assert.ok(!overlaps, 'a control covers the picture');
-        assert.ok(control.right <= viewport.width && control.left >= 0, 'a control is off the screen');
-      }
-      await playLabelToFarewell(page, runner, Taps);
+      await playLabelToFarewell(async () => {
+        const page = await openGame(context, shared.server.url, { touch: true });
+        await expectFittingLayout(page, name, viewport);
+        return page;
+      }, runner, Taps);
     } finally {
       await context.close();
       runner.remove();
