@@ -29,14 +29,19 @@ void RealTimePlatform::waitWhilePaused(Lock& lock) {
 
 void RealTimePlatform::advanceTo(double now) {
     Lock lock(mutex_);
+    const std::uint64_t keysBefore = keyPresses_;
+    const auto keyCame = [&] { return keyPresses_ != keysBefore; };
     for (;;) {
         waitWhilePaused(lock);
         const Clock::time_point realNow = Clock::now();
         const double sleep = pacer_.sleepFor(now, secondsSinceOrigin(realNow));
         if (sleep <= 0) break;
         const auto until = realNow + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sleep));
+        // A key ends the sleep: the next key poll, which reads it at the same
+        // point of the program either way, comes at once, and the picture
+        // answers the key a refresh sooner; later sleeps make up the lead.
         // A pause during the sleep moves the reference: sleep again after it.
-        if (!wait(lock, until, [this] { return closed_ || paused_; })) break;
+        if (!wait(lock, until, [&] { return closed_ || paused_ || keyCame(); }) || keyCame()) break;
     }
     endIfClosed();
 }

@@ -71,6 +71,15 @@ TEST_F(DesktopPlatformTest, CloseEndsALongSleepAtOnceWithStatusZero) {
     EXPECT_EQ(end->reason, "closed");
 }
 
+TEST_F(DesktopPlatformTest, AKeyEndsASleepSoTheProgramGoesOnAtOnce) {
+    platform->keyPressed();  // before the sleep: does not end it
+    auto program = onProgramThread([this] { platform->advanceTo(30.0); });
+    ASSERT_EQ(program.wait_for(100ms), std::future_status::timeout);
+    platform->keyPressed();
+    ASSERT_EQ(program.wait_for(200ms), std::future_status::ready);
+    EXPECT_FALSE(program.get().has_value());
+}
+
 TEST_F(DesktopPlatformTest, AfterCloseEveryStepEndsTheProgram) {
     platform->close();
     for (auto step : {+[](DesktopPlatform& p) { p.advanceTo(0.0); }, +[](DesktopPlatform& p) { p.beforePoll(1); },
