@@ -115,7 +115,9 @@ async function main() {
   const browser = await harness.launchBrowser();
   const pid = process.pid;
   const latencies = [];
-  let drawn = '';
+  // The page's CPU shares, set beside its yardsticks' once the page is
+  // closed (a WebDriver session of WebKit drives one browser at a time).
+  const figures = {};
   try {
     for (let run = 0; run < 5; ++run) {
       const runner = new harness.Runner();
@@ -138,9 +140,8 @@ async function main() {
           const screen = document.getElementById('screen');
           return { width: screen.width, height: screen.height, cssWidth: screen.getBoundingClientRect().width };
         });
-        drawn = new URLSearchParams({ ...size, draw: 1 }).toString();
-        const empty = await yardstickShare(browser, yardstickServer.url, pid);
-        console.log(`cpu wait_percent=${wait.toFixed(1)} yardstick_percent=${empty.toFixed(1)} (the title's key wait; an empty refresh loop)`);
+        figures.wait = wait;
+        figures.drawn = new URLSearchParams({ ...size, draw: 1 }).toString();
       }
       await page.keyboard.press('Space');
       runner.add(3, 'space');
@@ -159,9 +160,7 @@ async function main() {
         const start = await page.evaluate(() => ({ ...OrangerBrowser.stats, keyLatencies: [] }));
         const cpu = await cpuShare(pid, page, 10000);
         const end = await page.evaluate(() => OrangerBrowser.stats);
-        const yardstick = await yardstickShare(browser, yardstickServer.url + '?' + drawn, pid);
-        console.log(`cpu play_percent=${cpu.toFixed(1)} yardstick_percent=${yardstick.toFixed(1)} ` +
-          `(play; a 320x200 picture uploaded and drawn every refresh)`);
+        figures.play = cpu;
         console.log(`frames play_refreshes=${end.refreshes - start.refreshes} presents=${end.presents - start.presents} ` +
           `late=${end.lateFrames - start.lateFrames} (a late frame: a refresh that went by with a changed picture unshown)`);
         console.log(`audio blocks=${end.audioBlocks} short=${end.shortAudioBlocks} (blocks of 128 samples the speaker had not filled in time)`);
@@ -169,6 +168,12 @@ async function main() {
       await context.close();
       runner.remove();
     }
+    const empty = await yardstickShare(browser, yardstickServer.url, pid);
+    console.log(`cpu wait_percent=${figures.wait.toFixed(1)} yardstick_percent=${empty.toFixed(1)} ` +
+      '(the title\'s key wait; an empty refresh loop)');
+    const drawing = await yardstickShare(browser, yardstickServer.url + '?' + figures.drawn, pid);
+    console.log(`cpu play_percent=${figures.play.toFixed(1)} yardstick_percent=${drawing.toFixed(1)} ` +
+      '(play; a 320x200 picture uploaded and drawn every refresh)');
     latencies.sort((a, b) => a - b);
     console.log(`latency announcement_key_to_screen_ms median=${latencies[2].toFixed(1)} max=${latencies[4].toFixed(1)} ` +
       `runs=${latencies.map((v) => v.toFixed(1)).join(',')} (refresh ${Period.toFixed(1)} ms)`);

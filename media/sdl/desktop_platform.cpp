@@ -2,8 +2,15 @@
 
 namespace media::sdl {
 
+namespace {
+
+// A thread's sleep is cheap and exact to a millisecond or so.
+constexpr double MinSleepSeconds = 0.004;
+
+}  // namespace
+
 DesktopPlatform::DesktopPlatform(AudioPlayer& audio, Clock::time_point origin, double framePeriod)
-    : RealTimePlatform(origin, framePeriod), audio_(audio) {}
+    : RealTimePlatform(origin, framePeriod, MinSleepSeconds), audio_(audio) {}
 
 bool DesktopPlatform::wait(Lock& lock, std::optional<Clock::time_point> until, const std::function<bool()>& woken) {
     if (until) return wake_.wait_until(lock, *until, woken);

@@ -2,15 +2,8 @@
 
 namespace media {
 
-namespace {
-
-// Leads shorter than this add up until they are worth a sleep.
-constexpr double MinSleepSeconds = 0.004;
-
-}  // namespace
-
-RealTimePlatform::RealTimePlatform(Clock::time_point origin, double framePeriod)
-    : origin_(origin), pacer_(framePeriod, MinSleepSeconds) {
+RealTimePlatform::RealTimePlatform(Clock::time_point origin, double framePeriod, double minSleep)
+    : origin_(origin), pacer_(framePeriod, minSleep) {
     pacer_.start(0);
 }
 

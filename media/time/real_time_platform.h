@@ -46,8 +46,9 @@ public:
 
 protected:
     // `origin`: the real time of virtual time 0. `framePeriod`: the display's
-    // refresh period in seconds.
-    RealTimePlatform(Clock::time_point origin, double framePeriod);
+    // refresh period in seconds. `minSleep`: leads shorter than this add up
+    // until they are worth a sleep.
+    RealTimePlatform(Clock::time_point origin, double framePeriod, double minSleep);
 
     using Lock = std::unique_lock<std::mutex>;
 

@@ -10,11 +10,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "media/input/input.h"
 #include "media/input/keys.h"
 #include "media/input/pad.h"
 #include "media/platform.h"
+#include "media/screen/changed_rows.h"
 #include "media/screen/compose.h"
 #include "media/screen/display.h"
 #include "media/web/speaker.h"
@@ -28,11 +30,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double FramePeriod = 1.0 / 60;
 
-// The picture handed to the page: RGBA bytes, row by row, large enough for
-// the text screen.
+// The picture handed to the page: its size, the rows that changed since the
+// page last drew it (from `top` to before `bottom`), and RGBA bytes row by
+// row, large enough for the text screen (only the changed rows are new).
 struct PagePicture {
     std::int32_t width = 0;
     std::int32_t height = 0;
+    std::int32_t top = 0;
+    std::int32_t bottom = 0;
     std::uint32_t pixels[TextPictureSize.width * TextPictureSize.height] = {};
 };
 
@@ -55,6 +60,7 @@ struct Browser {
     std::uint64_t shownChanges = ~std::uint64_t{0};
     bool persisted = false;
     Argb argb[TextPictureSize.width * TextPictureSize.height] = {};
+    ChangedRows changed;
     PagePicture picture;
     PageSound sound;
     // Key names and typed text from the page, as C strings.
@@ -94,8 +100,9 @@ using namespace media;
 
 extern "C" {
 
-// The picture when it has changed since the last call (or must lose the
-// drawings kept for one frame), otherwise null: the width and height as two
+// The picture when rows of it have changed since the last call (the display
+// has changed, or lost the drawings kept for one frame), otherwise null: the
+// width, height, first changed row and the row after the last changed one as
 // 32-bit words, then the RGBA pixels.
 EMSCRIPTEN_KEEPALIVE const void* oranger_frame() {
     Browser& b = browser();
@@ -105,9 +112,19 @@ EMSCRIPTEN_KEEPALIVE const void* oranger_frame() {
     const Size size = pictureSize(b.snapshot.mode);
     const auto count = static_cast<std::size_t>(size.width * size.height);
     b.persisted = composePicture(b.snapshot, std::span<Argb>(b.argb, count));
-    for (std::size_t i = 0; i < count; ++i) b.picture.pixels[i] = rgbaWord(b.argb[i]);
+    b.changed.take(std::span<const Argb>(b.argb, count), size);
+    // One band from the first changed row to the last: the page draws it in
+    // one go.
+    const std::vector<RowRange> runs = b.changed.runs(size.height);
+    b.changed.clear();
+    if (runs.empty()) return nullptr;
+    const RowRange rows{runs.front().first, runs.back().end};
+    for (auto i = static_cast<std::size_t>(rows.first * size.width); i < static_cast<std::size_t>(rows.end * size.width); ++i)
+        b.picture.pixels[i] = rgbaWord(b.argb[i]);
     b.picture.width = size.width;
     b.picture.height = size.height;
+    b.picture.top = rows.first;
+    b.picture.bottom = rows.end;
     return &b.picture;
 }
 

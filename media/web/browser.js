@@ -199,8 +199,17 @@ const OrangerBrowser = (() => {
     return ((now - silentClock.start) * silentClock.rate) / 1000;
   }
 
+  // Where the audio worklet last said it stood: samples played by the audio
+  // clock's time then. It says so now and then, and at once when it runs
+  // short; in between it plays on with the clock.
+  const played = { samples: 0, time: 0 };
+
+  function heardByWorklet() {
+    return played.samples + Math.max(0, audioContext.currentTime - played.time) * audioContext.sampleRate;
+  }
+
   // Renders the speaker's samples a lead ahead of sample number `heard` and
-  // posts them to the audio worklet.
+  // posts them to the audio worklet; called at every display refresh.
   function feedSpeaker(heard) {
     const most = Module._oranger_most_samples();
     for (;;) {
@@ -228,16 +237,17 @@ const OrangerBrowser = (() => {
         numberOfOutputs: 1,
         outputChannelCount: [1],
       });
-      // The worklet tells how far it has played: the next samples follow.
       speakerNode.port.onmessage = (event) => {
+        played.samples = event.data.read;
+        played.time = event.data.time;
         stats.shortAudioBlocks = event.data.shortBlocks;
         stats.audioBlocks = event.data.blocks;
-        feedSpeaker(event.data.read);
       };
       speakerNode.connect(audioContext.destination);
       // The sound's timing follows the audio clock: it must run.
       if (!(await runsWithin(audioContext, AudioStartLimitMs))) throw new Error('the audio output did not start');
       Module._oranger_start_speaker(audioContext.sampleRate);
+      played.time = audioContext.currentTime;
       feedSpeaker(0);
       return true;
     } catch (error) {
@@ -273,27 +283,34 @@ const OrangerBrowser = (() => {
     ];
   }
 
-  function drawScreen() {
+  // Draws the rows `top` to before `bottom` of the picture in `source` onto
+  // the visible canvas, enlarged; the whole picture when the canvas is made
+  // anew for another size.
+  function drawScreen(top = 0, bottom = source.height) {
     const [fx, fy] = factors(source.width, source.height);
     if (screen.width !== source.width * fx || screen.height !== source.height * fy) {
       screen.width = source.width * fx;
       screen.height = source.height * fy;
+      [top, bottom] = [0, source.height];
     }
     screenContext.imageSmoothingEnabled = false;
-    screenContext.drawImage(source, 0, 0, screen.width, screen.height);
+    screenContext.drawImage(source, 0, top, source.width, bottom - top, 0, top * fy, screen.width, (bottom - top) * fy);
   }
 
+  // Shows the rows of the program's picture that changed: only they are
+  // uploaded and drawn, and the browser composes only them anew. (The
+  // source canvas always holds the whole picture.)
   function present() {
     const picture = Module._oranger_frame();
     if (picture === 0) return false;
-    const [width, height] = new Int32Array(Module.HEAPU8.buffer, picture, 2);
-    const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, picture + 8, width * height * 4);
+    const [width, height, top, bottom] = new Int32Array(Module.HEAPU8.buffer, picture, 4);
+    const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, picture + 16, width * height * 4);
     if (source.width !== width || source.height !== height) {
       source.width = width;
       source.height = height;
     }
-    sourceContext.putImageData(new ImageData(bytes, width, height), 0, 0);
-    drawScreen();
+    sourceContext.putImageData(new ImageData(bytes, width, height), 0, 0, 0, top, width, bottom - top);
+    drawScreen(top, bottom);
     return true;
   }
 
@@ -315,7 +332,8 @@ const OrangerBrowser = (() => {
     }
     pollPads(time);
     repeatHeld(time);
-    if (silentClock.rate > 0) feedSpeaker(silentlyHeard());
+    if (speakerNode) feedSpeaker(heardByWorklet());
+    else if (silentClock.rate > 0) feedSpeaker(silentlyHeard());
     if (stats.presents % 30 === 0) keepHighScore();
     const status = Module._oranger_status();
     if (status >= 0) {
@@ -474,8 +492,13 @@ const OrangerBrowser = (() => {
     return (answer & 16) !== 0;
   }
 
+  // Pads are looked at once one has made itself known: asking for them
+  // makes the browser poll its devices for good.
+  let padsSeen = false;
+  window.addEventListener('gamepadconnected', () => { padsSeen = true; });
+
   function pollPads(time) {
-    if (!navigator.getGamepads) return;
+    if (!padsSeen || !navigator.getGamepads) return;
     for (const pad of navigator.getGamepads()) {
       if (!pad || pad.mapping !== 'standard') continue;
       pad.buttons.forEach((state, index) => {

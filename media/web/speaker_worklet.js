@@ -1,7 +1,8 @@
 // The speaker's last step in the browser: plays the samples that the page
-// posts, in order, one block of 128 at a time, and tells the page how many
-// it has taken, so that the page renders the next ones in time. When the
-// samples run short it plays silence and waits for them, so none is skipped.
+// posts, in order, one block of 128 at a time. It tells the page how many it
+// has played by the audio clock's time, every second and at once when the
+// samples run short (it then plays silence and waits for them, so none is
+// skipped); in between the page counts on the clock.
 class OrangerSpeaker extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -35,13 +36,18 @@ class OrangerSpeaker extends AudioWorkletProcessor {
       }
     }
     out.fill(0, n);
-    // Until the first samples arrive, silence is by design.
-    if (n === out.length) this.started = true;
-    else if (this.started) ++this.shortBlocks;
     this.read += n;
-    // Every fourth block (about 11 ms) the page hears how far playing got.
-    if (++this.blocks % 4 === 0) {
-      this.port.postMessage({ read: this.read, blocks: this.blocks, shortBlocks: this.shortBlocks });
+    ++this.blocks;
+    // Until the first samples arrive, silence is by design.
+    let short = false;
+    if (n === out.length) {
+      this.started = true;
+    } else if (this.started) {
+      ++this.shortBlocks;
+      short = true;
+    }
+    if (short || this.blocks % 375 === 0) {
+      this.port.postMessage({ read: this.read, time: currentTime + out.length / sampleRate, blocks: this.blocks, shortBlocks: this.shortBlocks });
     }
     return true;
   }

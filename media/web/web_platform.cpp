@@ -4,7 +4,11 @@
 
 namespace media::web {
 
-WebPlatform::WebPlatform(Clock::time_point origin, double framePeriod) : RealTimePlatform(origin, framePeriod) {}
+// Each sleep sets the program's stack aside and takes it up again, and the
+// browser's timers are coarse: the program runs a display refresh ahead at a
+// time, which is all the page shows of it, and a key still wakes it at once.
+WebPlatform::WebPlatform(Clock::time_point origin, double framePeriod)
+    : RealTimePlatform(origin, framePeriod, framePeriod) {}
 
 bool WebPlatform::wait(Lock& lock, std::optional<Clock::time_point> until, const std::function<bool()>& woken) {
     while (!woken()) {

@@ -229,6 +229,7 @@ async function fakePad(page) {
     const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
     window.padButtons = buttons;
     navigator.getGamepads = () => [{ index: 0, mapping: 'standard', buttons }];
+    window.dispatchEvent(new Event('gamepadconnected'));
   });
 }
 

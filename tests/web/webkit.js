@@ -109,6 +109,14 @@ class Page {
     }
   }
 
+  async waitForFunction(fn, arg, { timeout = 30000 } = {}) {
+    const deadline = Date.now() + timeout;
+    while (!(await this.evaluate(fn, arg))) {
+      if (Date.now() > deadline) throw new Error(`waiting for ${fn}: timed out after ${timeout} ms`);
+      await this.waitForTimeout(20);
+    }
+  }
+
   isVisible(selector) {
     return this.evaluate((css) => {
       const element = document.querySelector(css);
