@@ -27,9 +27,11 @@ const OrangerTouch = (() => {
   }
 
   // Holds `action` from a finger's (or the mouse's) press on `element` to
-  // its lift, wherever the finger goes meanwhile.
-  function holdOn(element, action) {
+  // its lift, wherever the finger goes meanwhile; with `fingersOnly`, not
+  // for the mouse.
+  function holdOn(element, action, { fingersOnly = false } = {}) {
     element.addEventListener('pointerdown', (event) => {
+      if (fingersOnly && event.pointerType === 'mouse') return;
       event.preventDefault();
       if (element.setPointerCapture) element.setPointerCapture(event.pointerId);
       element.classList.add('down');
@@ -49,7 +51,8 @@ const OrangerTouch = (() => {
       const action = Actions[element.dataset.key];
       if (action) holdOn(element, action);
     }
-    holdOn(box, Actions.space);
+    // A click on the picture on the desktop only gives it the focus.
+    holdOn(box, Actions.space, { fingersOnly: true });
     stage.addEventListener('contextmenu', (event) => event.preventDefault());
   }
 
