@@ -322,6 +322,9 @@ const OrangerBrowser = (() => {
     }
     lastRefresh = time;
     stats.refreshes += 1;
+    // The program's steps due by this refresh come first, so that it shows
+    // them.
+    Module.orangerWakeForRefresh(performance.now(), 1000 / 60);
     if (present()) {
       stats.presents += 1;
       if (stats.firstPicture === null) stats.firstPicture = performance.now();

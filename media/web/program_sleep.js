@@ -1,8 +1,14 @@
 // The program's sleep on the page (see program_sleep.h): the program's stack
 // is set aside, the browser runs its events, and a timer or the page's wake
-// takes the program up again.
+// takes the program up again. A sleep that ends by the next display refresh
+// ends in that refresh instead (Module.orangerWakeForRefresh), just before
+// the page shows the picture: one task a refresh does both.
 mergeInto(LibraryManager.library, {
-  $OrangerSleep: { wake: null, timer: null },
+  $OrangerSleep: { wake: null, timer: null, due: Infinity },
+  $OrangerSleep__postset:
+    'Module["orangerWakeForRefresh"] = function (time, period) {' +
+    '  if (OrangerSleep.wake && OrangerSleep.due <= time + period / 2) OrangerSleep.wake();' +
+    '};',
 
   oranger_sleep__deps: ['$OrangerSleep'],
   oranger_sleep: function (milliseconds) {
@@ -10,11 +16,15 @@ mergeInto(LibraryManager.library, {
       var wake = function () {
         if (OrangerSleep.wake !== wake) return;
         OrangerSleep.wake = null;
+        OrangerSleep.due = Infinity;
         clearTimeout(OrangerSleep.timer);
         wakeUp();
       };
       OrangerSleep.wake = wake;
-      if (milliseconds >= 0) OrangerSleep.timer = setTimeout(wake, milliseconds);
+      if (milliseconds >= 0) {
+        OrangerSleep.due = performance.now() + milliseconds;
+        OrangerSleep.timer = setTimeout(wake, milliseconds);
+      }
     });
   },
 
