@@ -36,7 +36,8 @@ public:
     // wait.
     void close();
     bool closed() const { return closed_; }
-    // A key went down; ends the wait under a fatal report.
+    // A key went down: ends the pacing's sleep (the next poll comes at once)
+    // and the wait under a fatal report.
     void keyPressed();
     // While paused the program stops at its next step or wait; on resume the
     // pacing moves on by the time the pause lasted, so the program goes on
