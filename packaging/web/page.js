@@ -4,7 +4,7 @@
 // to start again once the program has ended.
 'use strict';
 
-const page = (() => {
+(() => {
   const startButton = document.getElementById('start');
   const restartButton = document.getElementById('restart');
   const resetButton = document.getElementById('reset');
