@@ -65,8 +65,8 @@ async function cpuShare(pid, page, ms) {
 
 // The yardsticks: what any page that shows the game must at least cost in
 // this browser. `draw`: a picture of the game's size uploaded and drawn
-// every refresh onto a canvas of the game page's size; otherwise an empty
-// refresh loop.
+// every refresh onto a canvas of the game page's size, shown at the size the
+// page shows its canvas; otherwise an empty refresh loop.
 const Yardstick = `<!DOCTYPE html><meta charset="utf-8"><body style="margin:0;background:#000">
 <canvas id="screen"></canvas><script>
 const query = new URLSearchParams(location.search);
@@ -74,6 +74,7 @@ const screen = document.getElementById('screen');
 screen.width = Number(query.get('width'));
 screen.height = Number(query.get('height'));
 screen.style.width = query.get('cssWidth') + 'px';
+screen.style.height = query.get('cssHeight') + 'px';
 const context = screen.getContext('2d');
 const source = document.createElement('canvas');
 source.width = 320;
@@ -138,7 +139,8 @@ async function main() {
         const wait = await cpuShare(pid, page, 10000);
         const size = await page.evaluate(() => {
           const screen = document.getElementById('screen');
-          return { width: screen.width, height: screen.height, cssWidth: screen.getBoundingClientRect().width };
+          const shown = screen.getBoundingClientRect();
+          return { width: screen.width, height: screen.height, cssWidth: shown.width, cssHeight: shown.height };
         });
         figures.wait = wait;
         figures.drawn = new URLSearchParams({ ...size, draw: 1 }).toString();
