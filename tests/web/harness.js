@@ -182,6 +182,30 @@ async function waitForPicture(page, pngs, region, limit) {
   }, { urls, region, limit });
 }
 
+// The left edge of a thing on the page's picture: the first column with at
+// least three pixels in `rows` (first, end) other than black and the stars'
+// colour, the most frequent one after black in `starRows`; null when none.
+function leftEdge(page, rows, starRows) {
+  return page.evaluate(({ rows, starRows }) => {
+    const { width, rgba } = OrangerBrowser.shownPicture();
+    const colour = (x, y) => {
+      const i = (y * width + x) * 4;
+      return (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
+    };
+    const counts = new Map();
+    for (let y = starRows[0]; y < starRows[1]; ++y) {
+      for (let x = 0; x < width; ++x) counts.set(colour(x, y), (counts.get(colour(x, y)) || 0) + 1);
+    }
+    const [star] = [...counts.entries()].filter(([key]) => key !== 0).sort((a, b) => b[1] - a[1])[0] || [0];
+    for (let x = 0; x < width; ++x) {
+      let lit = 0;
+      for (let y = rows[0]; y < rows[1]; ++y) if (colour(x, y) !== 0 && colour(x, y) !== star) ++lit;
+      if (lit >= 3) return x;
+    }
+    return null;
+  }, { rows, starRows });
+}
+
 // Loads the page in a fresh browser context and starts the game; with
 // `withoutAudio`, in a browser that has no Web Audio at all; with `touch`, by
 // a tap.
@@ -196,7 +220,9 @@ async function openGame(context, url, { withoutAudio = false, touch = false } = 
   return page;
 }
 
-module.exports = { missing, startServer, launchBrowser, sharedBrowser, Runner, Region, waitForPicture, openGame, PageDir, Browser };
+module.exports = {
+  missing, startServer, launchBrowser, sharedBrowser, Runner, Region, waitForPicture, leftEdge, openGame, PageDir, Browser,
+};
 
 // The samples of a 16-bit mono WAV file, as numbers in -1..1.
 function wavSamples(bytes) {

@@ -45,34 +45,9 @@ test('plays from the label to the farewell showing what the runner shows', { ski
   }
 });
 
-// The left edge of the first wave's alien on the page: the first column of
-// rows 10..49 with at least three pixels other than black and the stars.
-async function alienLeft(page) {
-  return page.evaluate(() => {
-    const { width, rgba } = OrangerBrowser.shownPicture();
-    const star = [rgba[0], rgba[1], rgba[2]];
-    const colours = new Map();
-    for (let y = 10; y < 50; ++y) {
-      for (let x = 0; x < width; ++x) {
-        const i = (y * width + x) * 4;
-        const key = (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
-        colours.set(key, (colours.get(key) || 0) + 1);
-      }
-    }
-    // The stars' colour is the most frequent one after black.
-    const [starColour] = [...colours.entries()].filter(([key]) => key !== 0).sort((a, b) => b[1] - a[1])[0] || [0];
-    void star;
-    for (let x = 0; x < width; ++x) {
-      let lit = 0;
-      for (let y = 10; y < 50; ++y) {
-        const i = (y * width + x) * 4;
-        const key = (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
-        if (key !== 0 && key !== starColour) ++lit;
-      }
-      if (lit >= 3) return x;
-    }
-    return null;
-  });
+// The left edge of the first wave's alien on the page, in rows 10..49.
+function alienLeft(page) {
+  return harness.leftEdge(page, [10, 50], [10, 50]);
 }
 
 test('a scored game\'s high score survives a reload, and the reset button sets it to 0', { skip }, async () => {

@@ -55,25 +55,9 @@ for (const [name, viewport] of [['portrait', Portrait], ['landscape', Landscape]
   });
 }
 
-// The left edge of the ship: the first column of rows 160..198 with at least
-// three pixels other than black and the stars' colour.
+// The left edge of the ship, in rows 160..198.
 function shipLeft(page) {
-  return page.evaluate(() => {
-    const { width, rgba } = OrangerBrowser.shownPicture();
-    const colour = (x, y) => {
-      const i = (y * width + x) * 4;
-      return (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2];
-    };
-    const counts = new Map();
-    for (let y = 0; y < 200; ++y) for (let x = 0; x < width; ++x) counts.set(colour(x, y), (counts.get(colour(x, y)) || 0) + 1);
-    const star = [...counts.entries()].filter(([key]) => key !== 0).sort((a, b) => b[1] - a[1])[0][0];
-    for (let x = 0; x < width; ++x) {
-      let lit = 0;
-      for (let y = 160; y < 199; ++y) if (colour(x, y) !== 0 && colour(x, y) !== star) ++lit;
-      if (lit >= 3) return x;
-    }
-    return null;
-  });
+  return harness.leftEdge(page, [160, 199], [0, 200]);
 }
 
 // Fingers on the page through the browser's own touch events: `points` are

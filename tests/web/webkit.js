@@ -101,12 +101,8 @@ class Page {
     return new Promise((resolve) => setTimeout(resolve, ms));
   }
 
-  async waitForSelector(selector, { timeout = 30000 } = {}) {
-    const deadline = Date.now() + timeout;
-    while (!(await this.evaluate((css) => document.querySelector(css) !== null, selector))) {
-      if (Date.now() > deadline) throw new Error(`waiting for ${selector}: timed out after ${timeout} ms`);
-      await this.waitForTimeout(100);
-    }
+  waitForSelector(selector, { timeout = 30000 } = {}) {
+    return this.waitForFunction((css) => document.querySelector(css) !== null, selector, { timeout });
   }
 
   async waitForFunction(fn, arg, { timeout = 30000 } = {}) {
