@@ -20,6 +20,9 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
                          const ProcessOptions& options) {
     // Pipes, not files, so that a file size limit does not touch the capture.
     int in[2], out[2], err[2];
+    // A program may end without reading all its input; the write then fails
+    // with EPIPE instead of killing the test.
+    std::signal(SIGPIPE, SIG_IGN);
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
@@ -28,6 +31,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        std::signal(SIGPIPE, SIG_DFL);  // an ignored signal would stay ignored across exec
         if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(127);
         if (options.fileSizeLimit >= 0) {
             // A write past the limit then fails with an error instead of a signal.
