@@ -13,6 +13,8 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
       untilPoll_(options.untilPoll),
       untilTime_(options.untilTime),
       speaker_(std::move(options.speaker)),
+      frames_(std::move(options.frames)),
+      framePeriod_(options.framePeriod),
       runawaySeconds_(options.runawaySeconds) {
     for (KeyEvent& event : options.keys) {
         if (event.trigger == KeyEvent::Trigger::Time) timeKeys_.push_back(std::move(event));
@@ -45,6 +47,7 @@ double HeadlessPlatform::waitForSound(double now, const std::function<bool()>& d
         const double tickTime = nextTickTime();
         time_ = std::max(time_, tickTime);
         runSoundTick();
+        showFramesUpTo(time_);
         deliverTimedKeys(time_);
         checkTimeStops(time_);
     }
@@ -71,6 +74,7 @@ void HeadlessPlatform::passTime(double now) {
     if (untilTime_) until = std::min(until, std::max(*untilTime_, time_));
     until = std::min(until, std::max(runawaySeconds_, time_));
     runSoundTicksUpTo(until);
+    showFramesUpTo(until);
     time_ = until;
     deliverTimedKeys(time_);
     checkTimeStops(time_);
@@ -90,6 +94,16 @@ void HeadlessPlatform::runSoundTick() {
     const SpeakerTick tick = soundPlayerTick();
     if (speaker_) speaker_(tickTime, tick);
     if (!tick.active || !soundActive()) soundRunning_ = false;
+}
+
+void HeadlessPlatform::showFramesUpTo(double now) {
+    if (!frames_) return;
+    for (;;) {
+        const double frameTime = static_cast<double>(framesShown_) * framePeriod_;
+        if (frameTime > now) break;
+        frames_(frameTime);
+        ++framesShown_;
+    }
 }
 
 void HeadlessPlatform::deliverTimedKeys(double now) {

@@ -21,11 +21,17 @@ namespace media::headless {
 // tick; a tick with active == false switches the speaker off at `time`.
 using SpeakerSink = std::function<void(double time, const SpeakerTick& tick)>;
 
+// Receives the moments a display refresh would show the screen: every
+// multiple of the frame period that the clock reaches, from 0 on.
+using FrameSink = std::function<void(double time)>;
+
 struct HeadlessOptions {
     std::vector<KeyEvent> keys;
     std::optional<std::uint64_t> untilPoll;  // stop before this pollKey call
     std::optional<double> untilTime;         // stop when the clock reaches this
     SpeakerSink speaker;                     // optional
+    FrameSink frames;                        // optional
+    double framePeriod = 1.0 / 60;           // for `frames`
     double runawaySeconds = 24 * 60 * 60;    // a run that never stops ends here
 };
 
@@ -52,6 +58,7 @@ private:
     void passTime(double now);
     void runSoundTicksUpTo(double now);
     void runSoundTick();
+    void showFramesUpTo(double now);
     void deliverTimedKeys(double now);
     void checkTimeStops(double now) const;
 
@@ -61,6 +68,9 @@ private:
     std::optional<std::uint64_t> untilPoll_;
     std::optional<double> untilTime_;
     SpeakerSink speaker_;
+    FrameSink frames_;
+    double framePeriod_;
+    std::uint64_t framesShown_ = 0;
     double runawaySeconds_;
 
     double time_ = 0.0;

@@ -6,25 +6,26 @@
 
 namespace orsim {
 
-AudioRecorder::AudioRecorder(const std::string& path) : recorder_(path) {}
-
-void AudioRecorder::silenceUntil(double time) {
+void SpeakerTimeline::silenceUntil(double time) {
     // Each activity of the player has its own tick grid; its ticks go to the
-    // nearest tick of the file's grid.
+    // nearest tick of the timeline's grid.
     const auto tick = static_cast<std::uint64_t>(std::llround(std::max(0.0, time) / media::SoundTickSeconds));
-    for (; ticks_ < tick; ++ticks_) recorder_.add(media::SpeakerTick{});
+    for (; ticks_ < tick; ++ticks_) add_(media::SpeakerTick{});
 }
 
-void AudioRecorder::speaker(double time, const media::SpeakerTick& tick) {
+void SpeakerTimeline::speaker(double time, const media::SpeakerTick& tick) {
     silenceUntil(time);
     if (!tick.active) return;  // the speaker is off from here on
-    recorder_.add(tick);
+    add_(tick);
     ++ticks_;
 }
 
+AudioRecorder::AudioRecorder(const std::string& path)
+    : recorder_(path), timeline_([this](const media::SpeakerTick& tick) { recorder_.add(tick); }) {}
+
 bool AudioRecorder::finish(double endTime) {
     try {
-        silenceUntil(endTime);
+        timeline_.silenceUntil(endTime);
         recorder_.finish();
         return true;
     } catch (const std::runtime_error&) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <sstream>
 #include <string>
@@ -28,6 +29,8 @@
 #include "tools/orsim/audio.h"
 #include "tools/orsim/options.h"
 #include "tools/orsim/outputs.h"
+#include "tools/orsim/progress_bar.h"
+#include "tools/orsim/video.h"
 
 namespace {
 
@@ -49,6 +52,11 @@ std::string readWholeFile(const std::string& path) {
 // Output paths are taken relative to where orsim was started, not to DIR.
 void makeAbsolute(std::string& path) {
     if (!path.empty()) path = std::filesystem::absolute(path).string();
+}
+
+[[noreturn]] void videoFailure(const std::string& message) {
+    std::cerr << "orsim: " << message << '\n';
+    std::exit(1);
 }
 
 // Opens a stream output up front so that a bad path fails before the run.
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
     }
 
     for (std::string* path : {&options.dumpScreen, &options.dumpPng, &options.soundLog, &options.audio,
-                              &options.trace, &options.record}) {
+                              &options.trace, &options.record, &options.video}) {
         makeAbsolute(*path);
     }
     checkWritable(options.dumpScreen);
@@ -113,7 +121,43 @@ int main(int argc, char** argv) {
         } catch (const std::runtime_error& error) {
             usageFailure(std::string("--audio: ") + error.what());
         }
-        run.speaker = [&audio](double time, const media::SpeakerTick& tick) { audio->speaker(time, tick); };
+    }
+    const media::Size videoSize = options.videoSize.value_or(orsim::DefaultVideoSize);
+    if (!options.video.empty() && !orsim::videoSizeAllowed(videoSize)) {
+        usageFailure("--video-size " + std::to_string(videoSize.width) + "x" + std::to_string(videoSize.height) +
+                     " is neither 4:3 nor a whole multiple of 320x200 with even sides");
+    }
+    std::unique_ptr<orsim::VideoRecorder> video;
+    if (!options.video.empty()) {
+        try {
+            video = std::make_unique<orsim::VideoRecorder>(options.video, videoSize);
+        } catch (const orsim::VideoError& error) {
+            videoFailure(error.what());
+        }
+    }
+    if (audio || video) {
+        run.speaker = [&audio, &video](double time, const media::SpeakerTick& tick) {
+            if (audio) audio->speaker(time, tick);
+            if (video) video->speaker(time, tick);
+        };
+    }
+    // A failure to write the video ends the run; the failure is reported
+    // after it.
+    std::string videoError;
+    std::optional<orsim::ProgressBar> progress;
+    const media::headless::HeadlessPlatform* running = nullptr;
+    if (video) {
+        if (isatty(STDERR_FILENO)) progress.emplace(stderr, orsim::RunEnd{run.untilTime, recording.endPolls});
+        run.frames = [&video, &videoError, &progress, &running](double time) {
+            try {
+                video->frame(time);
+            } catch (const orsim::VideoError& error) {
+                videoError = error.what();
+                media::endProgram(1, "video");
+            }
+            if (progress) progress->update(time, running->pollsMade());
+        };
+        run.framePeriod = 1.0 / orsim::VideoFramesPerSecond;
     }
 
     if (chdir(options.dataDir.c_str()) != 0) {
@@ -128,6 +172,7 @@ int main(int argc, char** argv) {
     }
 
     media::headless::HeadlessPlatform platform(std::move(run));
+    running = &platform;
     if (soundLog) {
         media::setSoundQueueObserver(
             [&soundLog](const media::SoundEntry& entry) { *soundLog << orsim::soundLogLine(entry) << '\n'; });
@@ -142,6 +187,18 @@ int main(int argc, char** argv) {
     const media::ProgramEnd end = media::runProgram(platform, &game::startUp);
     media::setSoundQueueObserver(nullptr);
     media::setTraceSink(nullptr);
+    if (progress) progress->finish();
+    if (video) {
+        if (videoError.empty()) {
+            try {
+                video->finish(platform.time());
+            } catch (const orsim::VideoError& error) {
+                videoError = error.what();
+            }
+        }
+        video.reset();  // a video left unfinished takes its temporary file with it
+        if (!videoError.empty()) videoFailure(videoError);
+    }
 
     orsim::Summary summary;
     summary.polls = platform.pollsMade();

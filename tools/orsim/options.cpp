@@ -26,6 +26,20 @@ double parseSeconds(const std::string& text) {
     return value;
 }
 
+// "WxH", both whole numbers from 1.
+media::Size parseSize(const std::string& text) {
+    media::Size size;
+    const char* const last = text.data() + text.size();
+    const auto [x, widthError] = std::from_chars(text.data(), last, size.width);
+    bool ok = widthError == std::errc{} && x != last && *x == 'x';
+    if (ok) {
+        const auto [end, heightError] = std::from_chars(x + 1, last, size.height);
+        ok = heightError == std::errc{} && end == last && size.width > 0 && size.height > 0;
+    }
+    if (!ok) throw UsageError("--video-size needs WIDTHxHEIGHT, got \"" + text + "\"");
+    return size;
+}
+
 }  // namespace
 
 Options parseArguments(const std::vector<std::string>& arguments) {
@@ -45,8 +59,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         const Text texts[] = {{"--data", &options.dataDir},         {"--keys", &options.keysFile},
                               {"--dump-screen", &options.dumpScreen}, {"--dump-png", &options.dumpPng},
                               {"--sound-log", &options.soundLog},     {"--audio", &options.audio},
-                              {"--trace", &options.trace},           {"--record", &options.record}};
-        bool known = name == "--until-poll" || name == "--until-time";
+                              {"--trace", &options.trace},           {"--record", &options.record},
+                              {"--video", &options.video}};
+        bool known = name == "--until-poll" || name == "--until-time" || name == "--video-size";
         for (const Text& text : texts) known = known || text.name == name;
         if (!known) throw UsageError("unknown argument \"" + name + "\"");
         if (i + 1 == arguments.size()) throw UsageError(name + " needs a value");
@@ -64,6 +79,11 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             options.untilTime = parseSeconds(value);
             continue;
         }
+        if (name == "--video-size") {
+            if (options.videoSize) throw UsageError("--video-size given twice");
+            options.videoSize = parseSize(value);
+            continue;
+        }
         for (const Text& text : texts) {
             if (text.name != name) continue;
             if (!text.target->empty()) throw UsageError(name + " given twice");
@@ -72,6 +92,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         }
     }
     if (!options.help && options.dataDir.empty()) throw UsageError("--data DIR is required");
+    if (options.videoSize && options.video.empty()) throw UsageError("--video-size needs --video");
     return options;
 }
 
@@ -79,6 +100,7 @@ const char* usageText() {
     return R"(Usage: orsim --data DIR [--keys FILE] [--until-poll N] [--until-time SECONDS]
              [--dump-screen FILE] [--dump-png FILE] [--sound-log FILE]
              [--audio FILE.wav] [--trace FILE] [--record FILE]
+             [--video FILE.webm [--video-size WxH]]
 
 Runs the game's own program code without window or audio device, in virtual
 time only, and prints one line when the run stops.
@@ -121,6 +143,13 @@ time only, and prints one line when the run stops.
   --record FILE       record the keys that enter the keyboard buffer, each
                       at the poll before which it arrived, with the starting
                       orscore.hi, as oranger --record does
+  --video FILE.webm   the run as a video: VP9 pictures at 60 a second of
+                      virtual time, scaled as the window scales them, with
+                      the speaker's sound in Opus; on a terminal a progress
+                      bar shows the virtual time done and left. The file
+                      takes its name only when it is complete.
+  --video-size WxH    the video's size (default 960x720): 4:3, or a whole
+                      multiple of 320x200 such as 1280x800; both even
   --help              this text
 
 At the end one line goes to standard output, after anything the program

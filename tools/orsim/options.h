@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "media/screen/layout.h"
+
 namespace orsim {
 
 struct Options {
@@ -20,6 +22,8 @@ struct Options {
     std::string audio;
     std::string trace;
     std::string record;  // empty: no recording
+    std::string video;   // empty: no video
+    std::optional<media::Size> videoSize;
     bool help = false;
 };
 

@@ -1,0 +1,179 @@
+// orsim --video: the WebM file holds the run's pictures at 60 a second and
+// its sound, each within the codec's error of what the runner shows and
+// plays, and a failed write leaves no file under the video's name.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "media/screen/compose.h"
+#include "media/screen/stretch.h"
+#include "tests/runner/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::runProcess;
+using testing_support::TempDir;
+using testing_support::writeFile;
+using testing_support::writeGameData;
+
+const std::string Orsim = ORSIM_PATH;
+const std::string Ffmpeg = FFMPEG_PATH;
+const std::string Ffprobe = FFPROBE_PATH;
+constexpr media::Size VideoSize{960, 720};
+
+// Title left at once, announcement left at once, then a little play.
+const char* const Keys = "poll 3 space\npoll 4 space\n";
+constexpr double RunSeconds = 6.0;
+
+testing_support::ProcessResult orsim(const fs::path& dir, std::vector<std::string> arguments, long sizeLimit = -1) {
+    testing_support::ProcessOptions options;
+    options.directory = dir;
+    options.fileSizeLimit = sizeLimit;
+    arguments.insert(arguments.begin(), {"--data", dir.string(), "--keys", (dir / "keys").string()});
+    return runProcess(Orsim, arguments, options);
+}
+
+// The runner's screen at `seconds`, stretched to the video's size as the
+// window stretches it, as RGB bytes.
+std::vector<std::uint8_t> runnerPicture(const fs::path& dir, double seconds) {
+    const fs::path png = dir / "runner.png";
+    EXPECT_EQ(orsim(dir, {"--until-time", std::to_string(seconds), "--dump-png", png.string()}).status, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, png.c_str()) == 0) return {};
+    image.format = PNG_FORMAT_BGRA;  // in memory as 0xAARRGGBB
+    std::vector<media::Argb> pixels(PNG_IMAGE_SIZE(image) / 4);
+    png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr);
+    const media::Size size{static_cast<int>(image.width), static_cast<int>(image.height)};
+    std::vector<media::Argb> stretched(static_cast<std::size_t>(VideoSize.width * VideoSize.height));
+    media::SmoothStretch(size, VideoSize).drawRows(pixels, {0, VideoSize.height}, stretched.data(), VideoSize.width);
+    std::vector<std::uint8_t> rgb;
+    for (const media::Argb p : stretched) {
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                               static_cast<std::uint8_t>(p)});
+    }
+    return rgb;
+}
+
+std::vector<std::uint8_t> videoPicture(const fs::path& video, int frame) {
+    const auto result = runProcess(Ffmpeg, {"-v", "error", "-i", video.string(), "-vf",
+                                            "select=eq(n\\," + std::to_string(frame) + ")", "-frames:v", "1",
+                                            "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return {result.out.begin(), result.out.end()};
+}
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) squares += std::pow(double(a[i]) - double(b[i]), 2);
+    const double mean = squares / static_cast<double>(a.size());
+    return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+std::string probe(const fs::path& video, const std::string& entries) {
+    auto result = runProcess(Ffprobe, {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                                       entries, "-of", "csv=p=0", video.string()});
+    while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
+    return result.out;
+}
+
+// Samples of the sound, -1..1: the runner's WAV, the video's Opus decoded.
+std::vector<float> wavSamples(const std::string& wav) {
+    std::vector<float> samples;
+    for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
+        const auto value = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
+                                                     (static_cast<std::uint8_t>(wav[at + 1]) << 8));
+        samples.push_back(static_cast<float>(value) / 32768.0f);
+    }
+    return samples;
+}
+
+std::vector<float> videoSamples(const fs::path& video) {
+    const auto result =
+        runProcess(Ffmpeg, {"-v", "error", "-i", video.string(), "-f", "f32le", "-ac", "1", "-ar", "48000", "-"});
+    std::vector<float> samples(result.out.size() / sizeof(float));
+    std::memcpy(samples.data(), result.out.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+class Video : public testing::Test {
+protected:
+    void SetUp() override {
+        if (Ffmpeg.empty() || Ffprobe.empty()) GTEST_SKIP() << "ffmpeg and ffprobe are needed to read the video";
+        writeGameData(dir_.path(), 0);
+        writeFile(dir_.path() / "keys", Keys);
+    }
+    TempDir dir_;
+};
+
+TEST_F(Video, HoldsTheRunnersPicturesAndSoundWithinTheCodecsError) {
+    const fs::path video = dir_.path() / "run.webm";
+    const fs::path wav = dir_.path() / "run.wav";
+    const auto run = orsim(dir_.path(), {"--until-time", std::to_string(RunSeconds), "--video", video.string(),
+                                         "--audio", wav.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // A picture at every 60th of a second from 0 up to the end.
+    const int frames = static_cast<int>(RunSeconds * 60) + 1;
+    EXPECT_EQ(probe(video, "stream=width,height,codec_name,nb_read_frames"),
+              "vp9,960,720," + std::to_string(frames));
+    EXPECT_NEAR(std::stod(probe(video, "format=duration")), frames / 60.0, 0.03);
+
+    for (const double seconds : {1.0, 3.5, 5.5}) {
+        const double quality =
+            psnr(videoPicture(video, static_cast<int>(seconds * 60)), runnerPicture(dir_.path(), seconds));
+        EXPECT_GE(quality, 35.0) << "the picture at " << seconds << " s";
+    }
+
+    // The sound: the same wave within Opus's error, in step with the WAV.
+    const std::vector<float> expected = wavSamples(testing_support::readFile(wav));
+    const std::vector<float> got = videoSamples(video);
+    ASSERT_GT(expected.size(), 48000u);
+    EXPECT_NEAR(static_cast<double>(got.size()), static_cast<double>(expected.size()), 48000 * 0.03);
+    double signal = 0, noise = 0;
+    for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+        signal += double(expected[i]) * expected[i];
+        noise += std::pow(double(got[i]) - expected[i], 2);
+    }
+    ASSERT_GT(signal, 0) << "the run played no sound";
+    const double snr = 10 * std::log10(signal / noise);
+    std::printf("sound: signal to noise %.1f dB\n", snr);
+    EXPECT_GE(snr, 12.0);
+}
+
+TEST_F(Video, AFailedWriteEndsWithOneLineAndLeavesNoFile) {
+    const fs::path video = dir_.path() / "run.webm";
+    const auto run = orsim(dir_.path(), {"--until-time", std::to_string(RunSeconds), "--video", video.string()},
+                           64 * 1024);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.find("orsim: cannot write \"" + video.string() + "\": "), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+        EXPECT_EQ(entry.path().string().find("run.webm"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(Video, OnlyA4To3OrWholeMultipleSizeIsTaken) {
+    struct Case {
+        const char* size;
+        int status;
+    };
+    for (const Case c : {Case{"640x480", 0}, Case{"1280x800", 0}, Case{"1000x700", 2}, Case{"321x200", 2},
+                         Case{"960", 2}}) {
+        const auto run = orsim(dir_.path(), {"--until-time", "0.1", "--video", (dir_.path() / "v.webm").string(),
+                                             "--video-size", c.size});
+        EXPECT_EQ(run.status, c.status) << c.size << ": " << run.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "tools/orsim/video.h"
+
+namespace orsim {
+
+bool videoSizeAllowed(media::Size size) {
+    const media::Size screen = media::GraphicsPictureSize;
+    const bool fourToThree = size.width * 3 == size.height * 4;
+    const bool wholeMultiple = size.width % screen.width == 0 && size.height % screen.height == 0 &&
+                               size.width / screen.width == size.height / screen.height;
+    return size.width > 0 && size.height > 0 && size.width % 2 == 0 && size.height % 2 == 0 &&
+           (fourToThree || wholeMultiple);
+}
+
+VideoRecorder::VideoRecorder(const std::string& path, media::Size size)
+    : file_(path, size, VideoFramesPerSecond),
+      size_(size),
+      picture_(static_cast<std::size_t>(media::TextPictureSize.width * media::TextPictureSize.height)),
+      scaled_(static_cast<std::size_t>(size.width * size.height)),
+      graphics_(media::GraphicsPictureSize, size),
+      text_(media::TextPictureSize, size),
+      timeline_([this](const media::SpeakerTick& tick) { voice_.addTick(tick, samples_); }) {}
+
+void VideoRecorder::frame(double time) {
+    // While the speaker is off no ticks come: the silence is laid down here,
+    // so that sound and pictures reach the file side by side.
+    if (!speakerOn_) timeline_.silenceUntil(time);
+    passSamples();
+
+    media::takeSnapshot(*snapshot_);
+    const media::Size size = media::pictureSize(snapshot_->mode);
+    const std::span<media::Argb> picture(picture_.data(), static_cast<std::size_t>(size.width * size.height));
+    media::composePicture(*snapshot_, picture);
+    // Only what changed since the last refresh is scaled and converted again.
+    rows_.take(picture, size);
+    media::SmoothStretch& stretch = snapshot_->mode == media::DisplayMode::Graphics ? graphics_ : text_;
+    changed_.clear();
+    for (const media::RowRange& run : rows_.runs(8)) {
+        const media::RowRange target = stretch.targetRowsReading(run);
+        stretch.drawRows(picture, target, scaled_.data() + target.first * size_.width, size_.width);
+        changed_.push_back(target);
+    }
+    rows_.clear();
+    file_.addPicture(scaled_, changed_);
+}
+
+void VideoRecorder::speaker(double time, const media::SpeakerTick& tick) {
+    timeline_.speaker(time, tick);
+    speakerOn_ = tick.active;
+}
+
+void VideoRecorder::passSamples() {
+    if (samples_.empty()) return;
+    file_.addSound(samples_);
+    samples_.clear();
+}
+
+void VideoRecorder::finish(double endTime) {
+    timeline_.silenceUntil(endTime);
+    voice_.flush(samples_);
+    passSamples();
+    file_.finish();
+}
+
+}  // namespace orsim

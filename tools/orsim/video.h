@@ -1,0 +1,59 @@
+// The --video output: the screen at every display refresh of virtual time,
+// scaled the way the window scales it, with the speaker's sound.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/screen/changed_rows.h"
+#include "media/screen/compose.h"
+#include "media/screen/display.h"
+#include "media/screen/layout.h"
+#include "media/screen/stretch.h"
+#include "media/sound/sound_queue.h"
+#include "media/sound/synth.h"
+#include "tools/orsim/audio.h"
+#include "tools/orsim/video_file.h"
+
+namespace orsim {
+
+inline constexpr media::Size DefaultVideoSize{960, 720};
+inline constexpr int VideoFramesPerSecond = 60;
+
+// Whether a --video-size is one the video can have: 4:3, or a whole multiple
+// of the graphics screen; both sides even, as the encoder needs.
+bool videoSizeAllowed(media::Size size);
+
+class VideoRecorder {
+public:
+    // Creates the file; throws VideoError.
+    VideoRecorder(const std::string& path, media::Size size);
+
+    // A display refresh at virtual time `time`: the screen as it stands.
+    void frame(double time);
+    // The speaker does `tick` for one sound tick from virtual time `time` on.
+    void speaker(double time, const media::SpeakerTick& tick);
+
+    // Sound up to `endTime`, then the file is completed and named; throws
+    // VideoError.
+    void finish(double endTime);
+
+private:
+    void passSamples();
+
+    VideoFile file_;
+    media::Size size_;
+    std::unique_ptr<media::DisplaySnapshot> snapshot_ = std::make_unique<media::DisplaySnapshot>();
+    std::vector<media::Argb> picture_;
+    media::ChangedRows rows_;  // of the composed picture
+    std::vector<media::RowRange> changed_;  // of the scaled picture
+    std::vector<media::Argb> scaled_;
+    media::SmoothStretch graphics_, text_;
+    media::SquareVoice voice_{VideoFile::SampleRate};
+    SpeakerTimeline timeline_;
+    bool speakerOn_ = false;
+    std::vector<float> samples_;
+};
+
+}  // namespace orsim

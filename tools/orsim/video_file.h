@@ -1,0 +1,51 @@
+// A WebM file written with FFmpeg's libraries: VP9 pictures at a fixed rate
+// and Opus sound, mono at 48000 Hz. It is written under a temporary name
+// beside the final one and takes the final name only once complete, so that
+// a failed or interrupted run leaves no half-written file under that name.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "media/screen/compose.h"
+#include "media/screen/layout.h"
+
+namespace orsim {
+
+// What went wrong, in one line ("cannot write \"run.webm\": No space left on
+// device").
+class VideoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class VideoFile {
+public:
+    static constexpr int SampleRate = 48000;
+
+    // Creates the temporary file and sets up both encoders; throws VideoError.
+    VideoFile(std::string path, media::Size size, int framesPerSecond);
+    // Without finish() the temporary file is removed.
+    ~VideoFile();
+    VideoFile(const VideoFile&) = delete;
+    VideoFile& operator=(const VideoFile&) = delete;
+
+    // The next picture: size.width x size.height pixels, row by row, of
+    // which only `changed` differ from the last picture (all of them for the
+    // first).
+    void addPicture(std::span<const media::Argb> pixels, std::span<const media::RowRange> changed);
+    // The next sound samples, -1..1.
+    void addSound(std::span<const float> samples);
+
+    // Encodes what is held back, completes the file and gives it its name;
+    // throws VideoError.
+    void finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orsim
