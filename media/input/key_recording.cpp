@@ -218,10 +218,36 @@ bool KeyRecorder::finish(std::string_view reason) {
     return impl_->file.commit();
 }
 
-std::unique_ptr<KeyRecorder> startRecording(std::string path, std::string_view version) {
-    const std::optional<std::string> highScoreFile = contentsForLoad(RecordedFileName);
+namespace {
+
+// Reads the high-score file the run about to begin will load, and pins those
+// bytes so that it loads exactly what the recording's header holds.
+std::optional<std::string> pinRecordedHighScore() {
+    std::optional<std::string> highScoreFile = contentsForLoad(RecordedFileName);
     overlayFile(std::string(RecordedFileName), highScoreFile, false);
-    return std::make_unique<KeyRecorder>(std::move(path), version, highScoreFile);
+    return highScoreFile;
+}
+
+}  // namespace
+
+std::unique_ptr<KeyRecorder> startRecording(std::string path, std::string_view version) {
+    return std::make_unique<KeyRecorder>(std::move(path), version, pinRecordedHighScore());
+}
+
+MemoryRecording::MemoryRecording(std::string_view version) : firstPoll_(keyPollsMade()) {
+    text_ = recordingHeader(version, recordingDate(), pinRecordedHighScore());
+    setKeyObserver([this](std::uint64_t poll, std::string_view key) { text_ += recordingLine(poll - firstPoll_, key); });
+}
+
+MemoryRecording::~MemoryRecording() {
+    if (!finished_) setKeyObserver(nullptr);
+}
+
+void MemoryRecording::finish(std::string_view reason) {
+    if (finished_) return;
+    finished_ = true;
+    setKeyObserver(nullptr);
+    text_ += recordingEnd(keyPollsMade() - firstPoll_, reason);
 }
 
 void startFromRecordedFiles(const Recording& recording, bool savesStayInMemory) {

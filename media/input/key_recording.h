@@ -95,6 +95,30 @@ private:
 // the disk).
 std::unique_ptr<KeyRecorder> startRecording(std::string path, std::string_view version);
 
+// The same recording kept in memory, for a backend that hands it out whole
+// when asked (the page's Save recording button) rather than writing a file.
+// Keys are recorded from its construction to finish().
+class MemoryRecording {
+public:
+    // Starts recording the run about to begin in the current folder, its
+    // high-score file read and pinned as startRecording does.
+    explicit MemoryRecording(std::string_view version);
+    ~MemoryRecording();
+    MemoryRecording(const MemoryRecording&) = delete;
+    MemoryRecording& operator=(const MemoryRecording&) = delete;
+
+    // The recording so far; with its end line once finished.
+    const std::string& text() const { return text_; }
+
+    // Adds the end line; later keys are not recorded. Once only.
+    void finish(std::string_view reason);
+
+private:
+    std::string text_;
+    std::uint64_t firstPoll_;
+    bool finished_ = false;
+};
+
 // Makes the run about to begin load the high-score file the recording
 // starts from, when its header holds one. With `savesStayInMemory` the
 // run's saves change no file on the disk.

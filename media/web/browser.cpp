@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "media/input/input.h"
+#include "media/input/key_recording.h"
 #include "media/input/keys.h"
 #include "media/input/pad.h"
 #include "media/platform.h"
@@ -63,6 +64,8 @@ struct Browser {
     ChangedRows changed;
     PagePicture picture;
     PageSound sound;
+    // Every game on the page is recorded, for the Save recording button.
+    std::optional<MemoryRecording> recording;
     // Key names and typed text from the page, as C strings.
     char text[64] = {};
 };
@@ -90,7 +93,10 @@ void typed(std::string_view key) {
 int runBrowser(void (*program)()) {
     Browser& b = browser();
     b.platform.emplace(Clock::now(), FramePeriod);
-    b.status = runProgramHere(*b.platform, program).status;
+    b.recording.emplace(ORANGER_VERSION);
+    const ProgramEnd end = runProgramHere(*b.platform, program);
+    b.recording->finish(end.reason);
+    b.status = end.status;
     return b.status;
 }
 
@@ -174,6 +180,17 @@ EMSCRIPTEN_KEEPALIVE const void* oranger_render_sound(double heard) {
     Browser& b = browser();
     b.sound.count = static_cast<std::int32_t>(b.speaker.renderAhead(heard, b.sound.samples));
     return &b.sound;
+}
+
+// The recording of the game so far (with its end line once it has ended):
+// its text, and its length in bytes.
+EMSCRIPTEN_KEEPALIVE const char* oranger_recording() {
+    const auto& recording = browser().recording;
+    return recording ? recording->text().c_str() : "";
+}
+EMSCRIPTEN_KEEPALIVE int oranger_recording_size() {
+    const auto& recording = browser().recording;
+    return recording ? static_cast<int>(recording->text().size()) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int oranger_most_samples() { return static_cast<int>(PageSound::MaxSamples); }

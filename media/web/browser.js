@@ -575,6 +575,13 @@ const OrangerBrowser = (() => {
     return { width: source.width, height, rgba: out };
   }
 
+  // The recording of the game so far, in the form of the desktop's --record;
+  // empty before the game has started.
+  function recording() {
+    const text = Module._oranger_recording();
+    return new TextDecoder().decode(Module.HEAPU8.subarray(text, text + Module._oranger_recording_size()));
+  }
+
   // The audio graph, for a look at what the speaker plays.
   function audio() {
     return { context: audioContext, node: speakerNode };
@@ -582,6 +589,6 @@ const OrangerBrowser = (() => {
 
   return {
     SaveFolder, module, prepareFiles, storeHighScore, startSpeaker, run, actOnKey, typeText, hold, togglePause, toggleFullscreen,
-    shownPicture, audio, stats,
+    shownPicture, recording, audio, stats,
   };
 })();

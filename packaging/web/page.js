@@ -8,6 +8,7 @@
   const startButton = document.getElementById('start');
   const restartButton = document.getElementById('restart');
   const resetButton = document.getElementById('reset');
+  const saveButton = document.getElementById('save-recording');
   const fullscreenButton = document.getElementById('fullscreen');
   const touchButton = document.getElementById('touch');
   const status = document.getElementById('status');
@@ -60,6 +61,26 @@
     document.body.classList.add('playing');
     OrangerTouch.attach(stage, box);
     OrangerBrowser.run({ canvasBox: box, fullscreen: stage, ended });
+    saveButton.disabled = false;
+  }
+
+  // orbit-ranger-YYYYMMDD-HHMMSS.keys, in the player's local time.
+  function recordingName(date) {
+    const two = (n) => String(n).padStart(2, '0');
+    const day = `${date.getFullYear()}${two(date.getMonth() + 1)}${two(date.getDate())}`;
+    return `orbit-ranger-${day}-${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}.keys`;
+  }
+
+  // Downloads the game so far, or the whole game once it has ended, in the
+  // form of the desktop's recordings.
+  function saveRecording() {
+    // Keys go to the game, not to this button.
+    saveButton.blur();
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([OrangerBrowser.recording()], { type: 'text/plain' }));
+    link.download = recordingName(new Date());
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
   function ended(exitStatus, reason) {
@@ -118,6 +139,7 @@
     box.addEventListener('click', start);
     window.addEventListener('keydown', start, true);
     restartButton.addEventListener('click', () => window.location.reload());
+    saveButton.addEventListener('click', saveRecording);
   }
 
   // Loads the program: its script, which fetches its code. A fault on the

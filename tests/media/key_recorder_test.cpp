@@ -94,6 +94,30 @@ TEST_F(KeyRecorderFile, ARecordingDroppedUnfinishedLeavesTheEarlierOne) {
     EXPECT_FALSE(nowhere.finish("farewell"));
 }
 
+TEST_F(KeyRecorderFile, InMemoryTheRecordingIsWholeAtAnyMomentAndEndsOnce) {
+    // The starting high score is read from the current folder and pinned.
+    const fs::path before = fs::current_path();
+    std::ofstream(folder_ / "orscore.hi", std::ios::binary) << std::string("\xFD\x02", 2);
+    fs::current_path(folder_);
+    media::MemoryRecording recording("9.9.9");
+    fs::current_path(before);
+    ASSERT_TRUE(media::pushKey("J"));
+    drainKeys();
+    // Mid-run: what the keys so far replay as, without an end.
+    media::Recording sofar = media::parseRecording(recording.text());
+    EXPECT_EQ(sofar.version, "9.9.9");
+    EXPECT_EQ(sofar.highScoreFile, std::optional<std::optional<std::string>>(std::string("\xFD\x02", 2)));
+    ASSERT_EQ(sofar.events.size(), 1u);
+    EXPECT_EQ(sofar.events[0].poll, 1u);
+    EXPECT_FALSE(sofar.endPolls.has_value());
+
+    ASSERT_TRUE(media::pushScriptedKey("\x1B"));
+    recording.finish("farewell");
+    recording.finish("closed");
+    EXPECT_TRUE(media::pushScriptedKey("n")) << "keys after the end still enter the game";
+    EXPECT_TRUE(recording.text().ends_with("poll 1 char:J\npoll 3 esc\n# end 2 farewell\n")) << recording.text();
+}
+
 TEST(ReplayKeysOnly, ThePlayersKeysStayOutWhileScriptedOnesEnter) {
     drainKeys();
     media::ignorePlayerKeys(true);

@@ -115,6 +115,15 @@ class Runner {
     return this.run([]);
   }
 
+  // A recording replayed to its end from the high score its header holds:
+  // the picture there and what the runner printed.
+  replay(recording) {
+    const png = path.join(this.folder, 'replay.png');
+    const output = execFileSync(Orsim, ['--data', this.folder, '--keys', recording, '--dump-png', png],
+      { encoding: 'utf8', timeout: 60000 });
+    return { png: fs.readFileSync(png), output };
+  }
+
   // The speaker's output up to `seconds`, a 48000 Hz WAV file's bytes.
   soundUntil(seconds) {
     const wav = path.join(this.folder, 'runner.wav');

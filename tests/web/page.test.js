@@ -5,6 +5,8 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const harness = require('./harness');
 
 const { Runner, Region, waitForPicture, openGame } = harness;
@@ -39,11 +41,30 @@ test('plays from the label to the farewell showing what the runner shows', { ski
     }, runner, Keyboard);
     assert.ok(await page.isVisible('#restart'), 'no button to start again');
     assert.equal(storedHighScore(await highScoreFile(page)), 0, 'a game of 0 points saved a high score');
+    // Downloads are looked at in one engine: the recording is the page's.
+    if (harness.Browser === 'chromium') await expectSavedRecordingReplays(page, runner);
   } finally {
     await context.close();
     runner.remove();
   }
 });
+
+// The game saved with the button replays in the runner to the page's end:
+// the polls and reason of its end line, the farewell the page showed.
+async function expectSavedRecordingReplays(page, runner) {
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-recording')]);
+  assert.match(download.suggestedFilename(), /^orbit-ranger-\d{8}-\d{6}\.keys$/);
+  const file = path.join(runner.folder, 'page.keys');
+  await download.saveAs(file);
+  const recording = fs.readFileSync(file, 'utf8');
+  assert.match(recording, /^# Orbit Ranger recording\n# version [^\n]+\n# date [^\n]+\n# orscore\.hi fd/);
+  const [, polls] = recording.match(/\n# end (\d+) farewell\n$/) || [];
+  assert.ok(polls, `the recording has no farewell end: ${recording.slice(-80)}`);
+  const replay = runner.replay(file);
+  assert.match(replay.output, new RegExp(`^polls=${polls} .* score=0 highScore=0 .* stop=farewell\n$`, 'm'));
+  const end = runner.atEnd();
+  assert.ok(replay.png.equals(end.png), 'the replay ends on another picture than the page');
+}
 
 // The left edge of the first wave's alien on the page, in rows 10..49.
 function alienLeft(page) {
