@@ -66,7 +66,10 @@ protected:
 
         // Without the network when this program may make a namespace of its
         // own: the build must read nothing from outside.
-        std::vector<std::string> build{"dpkg-buildpackage", "-us", "-uc", "-b", "-Jauto"};
+        // At idle priority: the build takes only the processor time that the
+        // tests running beside it leave, so that their real-time games keep
+        // their pace.
+        std::vector<std::string> build{"chrt", "--idle", "0", "dpkg-buildpackage", "-us", "-uc", "-b", "-Jauto"};
         if (runCommand({"unshare", "--net", "true"}, {}, 10s) == 0) {
             build.insert(build.begin(), {"unshare", "--net", "--"});
             offline_ = true;
