@@ -12,7 +12,7 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
     : pollKeys_(options.keys),
       untilPoll_(options.untilPoll),
       untilTime_(options.untilTime),
-      speaker_(std::move(options.speaker)),
+      sound_(std::move(options.speaker)),
       frames_(std::move(options.frames)),
       framePeriod_(options.framePeriod),
       runawaySeconds_(options.runawaySeconds) {
@@ -43,10 +43,9 @@ double HeadlessPlatform::waitForSound(double now, const std::function<bool()>& d
             // Nothing plays that could ever make done() hold.
             endProgram(1, "fatal: waiting for sound while none plays");
         }
-        if (!soundRunning_) soundStarted(time_);
-        const double tickTime = nextTickTime();
-        time_ = std::max(time_, tickTime);
-        runSoundTick();
+        sound_.start(time_);
+        time_ = std::max(time_, sound_.nextTickTime());
+        sound_.runTick();
         showFramesUpTo(time_);
         deliverTimedKeys(time_);
         checkTimeStops(time_);
@@ -54,17 +53,9 @@ double HeadlessPlatform::waitForSound(double now, const std::function<bool()>& d
     return time_;
 }
 
-void HeadlessPlatform::soundStarted(double now) {
-    if (soundRunning_) return;
-    soundRunning_ = true;
-    soundStart_ = now;
-    soundTicks_ = 0;
-}
+void HeadlessPlatform::soundStarted(double now) { sound_.start(now); }
 
-void HeadlessPlatform::soundStopped() {
-    if (soundRunning_ && speaker_) speaker_(time_, SpeakerTick{});
-    soundRunning_ = false;
-}
+void HeadlessPlatform::soundStopped() { sound_.stop(time_); }
 
 void HeadlessPlatform::fatalShown(std::string_view message) { fatalMessage_ = std::string(message); }
 
@@ -73,27 +64,11 @@ void HeadlessPlatform::passTime(double now) {
     double until = std::max(now, time_);
     if (untilTime_) until = std::min(until, std::max(*untilTime_, time_));
     until = std::min(until, std::max(runawaySeconds_, time_));
-    runSoundTicksUpTo(until);
+    sound_.runUpTo(until);
     showFramesUpTo(until);
     time_ = until;
     deliverTimedKeys(time_);
     checkTimeStops(time_);
-}
-
-double HeadlessPlatform::nextTickTime() const {
-    return soundStart_ + static_cast<double>(soundTicks_ + 1) * SoundTickSeconds;
-}
-
-void HeadlessPlatform::runSoundTicksUpTo(double now) {
-    while (soundRunning_ && nextTickTime() <= now) runSoundTick();
-}
-
-void HeadlessPlatform::runSoundTick() {
-    const double tickTime = nextTickTime();
-    ++soundTicks_;
-    const SpeakerTick tick = soundPlayerTick();
-    if (speaker_) speaker_(tickTime, tick);
-    if (!tick.active || !soundActive()) soundRunning_ = false;
 }
 
 void HeadlessPlatform::showFramesUpTo(double now) {

@@ -14,12 +14,13 @@
 #include "media/input/key_script.h"
 #include "media/platform.h"
 #include "media/sound/sound_queue.h"
+#include "media/sound/virtual_sound_player.h"
 
 namespace media::headless {
 
 // Receives what the speaker does: `tick` sounds from `time` for one sound
 // tick; a tick with active == false switches the speaker off at `time`.
-using SpeakerSink = std::function<void(double time, const SpeakerTick& tick)>;
+using SpeakerSink = VirtualSoundPlayer::Sink;
 
 // Receives the moments a display refresh would show the screen: every
 // multiple of the frame period that the clock reaches, from 0 on.
@@ -56,8 +57,6 @@ public:
 private:
     // Moves this backend's time to `now`: sound ticks, timed keys, stops.
     void passTime(double now);
-    void runSoundTicksUpTo(double now);
-    void runSoundTick();
     void showFramesUpTo(double now);
     void deliverTimedKeys(double now);
     void checkTimeStops(double now) const;
@@ -67,7 +66,7 @@ private:
     std::size_t nextTimeKey_ = 0;
     std::optional<std::uint64_t> untilPoll_;
     std::optional<double> untilTime_;
-    SpeakerSink speaker_;
+    VirtualSoundPlayer sound_;
     FrameSink frames_;
     double framePeriod_;
     std::uint64_t framesShown_ = 0;
@@ -76,12 +75,6 @@ private:
     double time_ = 0.0;
     std::uint64_t pollsMade_ = 0;
     std::optional<std::string> fatalMessage_;
-
-    // The sound tick grid: tick k of the current activity at start + k * tick.
-    bool soundRunning_ = false;
-    double soundStart_ = 0.0;
-    std::uint64_t soundTicks_ = 0;
-    double nextTickTime() const;
 };
 
 }  // namespace media::headless

@@ -83,10 +83,10 @@ void AudioPlayer::runSilent() {
             lock.unlock();
             std::this_thread::sleep_until(start + n * TickDuration);
             lock.lock();
-            if (paused_) {
+            if (standing()) {
                 // The grid moves on by the time the pause lasted.
                 const Clock::time_point pausedAt = Clock::now();
-                ticked_.wait(lock, [this] { return stopped_ || !paused_; });
+                ticked_.wait(lock, [this] { return stopped_ || !standing(); });
                 start += Clock::now() - pausedAt;
                 continue;
             }
@@ -130,13 +130,30 @@ void AudioPlayer::stop() {
 }
 
 void AudioPlayer::setPaused(bool paused) {
+    bool standingNow = false;
     {
         std::lock_guard lock(mutex_);
         if (stopped_ || paused_ == paused) return;
         paused_ = paused;
+        standingNow = standing();
     }
+    standingChanged(standingNow);
+}
+
+void AudioPlayer::setHeld(bool held) {
+    bool standingNow = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_ || held_ == held) return;
+        held_ = held;
+        standingNow = standing();
+    }
+    standingChanged(standingNow);
+}
+
+void AudioPlayer::standingChanged(bool standing) {
     ticked_.notify_all();
-    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (device_ != 0) SDL_PauseAudioDevice(device_, standing ? 1 : 0);
 }
 
 bool AudioPlayer::stopped() const {

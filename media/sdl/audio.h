@@ -67,6 +67,15 @@ public:
     // the rest of the sounding tone plays on. Called from the window thread.
     void setPaused(bool paused);
 
+    // Hands the ticking of the queue over to the program or takes it back: a
+    // replay faster than real time ticks the queue on its own clock, in
+    // silence. While held the player neither ticks nor sounds, as in a
+    // pause.
+    void setHeld(bool held);
+
+    // Makes every waitForSound look at its condition again.
+    void wake() { afterTick(); }
+
     // The output gain, 0 (silent) to 1 (full); sound timing is untouched.
     void setGain(float gain) { gain_.store(gain, std::memory_order_relaxed); }
 
@@ -75,6 +84,10 @@ private:
     void fill(float* out, int count);
     void afterTick();
     void runSilent();
+    // Paused or held: no ticks and no sound. Called with the lock held.
+    bool standing() const { return paused_ || held_; }
+    // After a change of paused_ or held_, with the lock released.
+    void standingChanged(bool standing);
 
     Clock::time_point origin_;
     std::uint32_t device_ = 0;
@@ -85,6 +98,7 @@ private:
     bool stopped_ = false;
     bool startRequested_ = false;
     bool paused_ = false;
+    bool held_ = false;
     std::atomic<float> gain_{1.0f};
     std::thread silent_;
 };

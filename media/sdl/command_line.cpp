@@ -2,7 +2,10 @@
 
 #include <array>
 #include <charconv>
+#include <optional>
 #include <string_view>
+
+#include "media/time/replay_speed.h"
 
 namespace media::sdl {
 
@@ -28,8 +31,16 @@ std::string scaleOption(CommandLine& line, std::string_view value) {
     return {};
 }
 
+std::string speedOption(CommandLine& line, std::string_view value) {
+    const std::optional<double> speed = parseReplaySpeed(value);
+    if (!speed) return "--speed needs 1, 2, 4 or max, not '" + std::string(value) + "'";
+    line.options.replaySpeed = *speed;
+    line.options.speedGiven = true;
+    return {};
+}
+
 // One row an option; the usage text lists them in this order.
-constexpr std::array<Option, 8> Options = {{
+constexpr std::array<Option, 9> Options = {{
     {"--help", "", "show this help and exit",
      [](CommandLine& line, std::string_view) { line.outcome = CommandLine::Outcome::Help; return std::string{}; }},
     {"--version", "", "show the version and exit",
@@ -46,6 +57,8 @@ constexpr std::array<Option, 8> Options = {{
      [](CommandLine& line, std::string_view value) { line.options.recordPath = value; return std::string{}; }},
     {"--replay", "FILE", "show the run recorded in FILE",
      [](CommandLine& line, std::string_view value) { line.options.replayPath = value; return std::string{}; }},
+    {"--speed", "SPEED", "replay at SPEED: 1, 2, 4 or max times real time",
+     speedOption},
 }};
 
 const Option* findOption(std::string_view name) {
@@ -88,6 +101,7 @@ CommandLine parseCommandLine(std::span<const char* const> args) {
     if (!line.options.recordPath.empty() && !line.options.replayPath.empty()) {
         return failure("--record and --replay cannot be used together");
     }
+    if (line.options.speedGiven && line.options.replayPath.empty()) return failure("--speed needs --replay");
     return line;
 }
 
@@ -109,6 +123,8 @@ std::string usageText() {
         left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
         text += left + std::string(option.help) + "\n";
     }
+    text += "\nDuring a replay the keys 1, 2 and 4 set its speed, 0 runs it as fast as\n"
+            "possible (silent at any speed but 1) and Esc ends it.\n";
     return text;
 }
 

@@ -17,6 +17,8 @@ struct DesktopOptions {
     bool mute = false;               // --mute
     std::string recordPath;          // --record FILE
     std::string replayPath;          // --replay FILE
+    double replaySpeed = 1.0;        // --speed 1|2|4|max
+    bool speedGiven = false;
 };
 
 struct CommandLine {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "media/input/input.h"
@@ -28,6 +29,7 @@
 #include "media/sdl/settings.h"
 #include "media/sdl/virtual_pad.h"
 #include "media/sdl/window_controls.h"
+#include "media/time/replay_speed.h"
 
 namespace media {
 
@@ -272,9 +274,11 @@ private:
 
     // Keys typed while paused are dropped: the player is away from the game.
     void typed(std::string_view key) {
-        // During a replay the player's keys stay out of the game; ESC ends it.
-        if (playerKeysIgnored() && key == "\x1B") {
-            platform_.close();
+        // During a replay the player's keys stay out of the game; ESC ends it
+        // and the speed keys set its speed.
+        if (playerKeysIgnored()) {
+            if (key == "\x1B") platform_.close();
+            if (const std::optional<double> speed = replaySpeedForKey(key)) platform_.setSpeed(*speed);
             return;
         }
         if (controls_.paused()) return;
@@ -354,7 +358,10 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     AudioPlayer audio(origin);
     sdl::DesktopPlatform platform(audio, origin, period);
     sdl::WindowControls controls(audio, platform, settings, origin);
-    if (recording.replaying()) platform.setBeforePoll([&recording](std::uint64_t n) { recording.beforePoll(n); });
+    if (recording.replaying()) {
+        platform.setBeforePoll([&recording](std::uint64_t n) { recording.beforePoll(n); });
+        platform.setSpeed(commandLine.options.replaySpeed);
+    }
     ProgramThread thread(platform, program);
     DesktopWindow desktop(window.get(), presenter, platform, controls, log, sdl::FrameSchedule(period, 0.0), origin);
     desktop.run(thread);

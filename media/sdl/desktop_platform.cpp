@@ -24,10 +24,11 @@ void DesktopPlatform::wakeAll() { wake_.notify_all(); }
 // closes.
 void DesktopPlatform::waitForSoundTicks(const std::function<bool()>& done) { audio_.waitForSound(done); }
 
-void DesktopPlatform::soundStarted(double) { audio_.soundStarted(); }
+void DesktopPlatform::startSoundPlayer(double) { audio_.soundStarted(); }
 
-// The queue is already empty when this comes; the device plays silence.
-void DesktopPlatform::soundStopped() {}
+void DesktopPlatform::holdSound(bool held) { audio_.setHeld(held); }
+
+void DesktopPlatform::speedChanged() { audio_.wake(); }
 
 // The sound holds before the program can see the pause end, and goes on only
 // once the pacing has moved on.

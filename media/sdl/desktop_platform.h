@@ -17,10 +17,10 @@ public:
     // player. `framePeriod`: the display's refresh period in seconds.
     DesktopPlatform(AudioPlayer& audio, Clock::time_point origin, double framePeriod);
 
-    void soundStarted(double now) override;
-    void soundStopped() override;
-
 private:
+    void startSoundPlayer(double now) override;
+    void holdSound(bool held) override;
+    void speedChanged() override;
     bool wait(Lock& lock, std::optional<Clock::time_point> until, const std::function<bool()>& woken) override;
     void wakeAll() override;
     void waitForSoundTicks(const std::function<bool()>& done) override;

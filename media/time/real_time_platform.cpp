@@ -1,5 +1,9 @@
 #include "media/time/real_time_platform.h"
 
+#include <algorithm>
+
+#include "media/sound/sound_queue.h"
+
 namespace media {
 
 RealTimePlatform::RealTimePlatform(Clock::time_point origin, double framePeriod, double minSleep)
@@ -20,8 +24,24 @@ void RealTimePlatform::waitWhilePaused(Lock& lock) {
     endIfClosed();
 }
 
+void RealTimePlatform::followSpeed(double now) {
+    if (fast() == soundOnClock_) return;
+    soundOnClock_ = fast();
+    if (soundOnClock_) {
+        holdSound(true);
+        if (soundActive()) clockSound_.start(now);
+    } else {
+        clockSound_.leave();
+        holdSound(false);
+        if (soundActive()) startSoundPlayer(now);
+    }
+}
+
 void RealTimePlatform::advanceTo(double now) {
+    followSpeed(now);
+    if (soundOnClock_) clockSound_.runUpTo(now);
     Lock lock(mutex_);
+    lastVirtual_ = now;
     const std::uint64_t keysBefore = keyPresses_;
     const auto keyCame = [&] { return keyPresses_ != keysBefore; };
     for (;;) {
@@ -47,12 +67,36 @@ void RealTimePlatform::beforePoll(std::uint64_t n) {
     if (beforePoll_) beforePoll_(n);
 }
 
-double RealTimePlatform::waitForSound(double, const std::function<bool()>& done) {
+double RealTimePlatform::waitForSound(double now, const std::function<bool()>& done) {
     endIfClosed();
-    waitForSoundTicks(done);
+    for (;;) {
+        followSpeed(now);
+        if (soundOnClock_) {
+            // The ticks come as fast as they are run; the pacing after the
+            // wait keeps the speed.
+            while (!done() && soundActive() && fast()) {
+                clockSound_.start(now);
+                now = std::max(now, clockSound_.nextTickTime());
+                clockSound_.runTick();
+            }
+            if (fast()) return now;
+            continue;  // back at 1 in the middle: the player takes over
+        }
+        waitForSoundTicks([&] { return done() || fast(); });
+        if (done() || !fast()) break;
+    }
     Lock lock(mutex_);
     waitWhilePaused(lock);
     return pacer_.virtualTimeAt(secondsSinceOrigin(Clock::now()));
+}
+
+void RealTimePlatform::soundStarted(double now) {
+    followSpeed(now);
+    if (soundOnClock_) {
+        clockSound_.start(now);
+    } else {
+        startSoundPlayer(now);
+    }
 }
 
 void RealTimePlatform::fatalShown(std::string_view) {
@@ -77,6 +121,18 @@ void RealTimePlatform::keyPressed() {
         ++keyPresses_;
     }
     wakeAll();
+}
+
+void RealTimePlatform::setSpeed(double speed) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (speed_ == speed || closed_) return;
+        pacer_.setSpeed(speed, lastVirtual_, secondsSinceOrigin(Clock::now()));
+        speed_ = speed;
+    }
+    // A pacing sleep or a wait for the sound player takes up the new speed.
+    wakeAll();
+    speedChanged();
 }
 
 void RealTimePlatform::setPaused(bool paused) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "media/platform.h"
+#include "media/sound/virtual_sound_player.h"
 #include "media/time/pacer.h"
 
 namespace media {
@@ -25,6 +26,8 @@ public:
     void advanceTo(double now) final;
     void beforePoll(std::uint64_t n) final;
     double waitForSound(double now, const std::function<bool()>& done) final;
+    void soundStarted(double now) final;
+    void soundStopped() final {}
     void fatalShown(std::string_view message) final;
 
     // Runs just before each key poll (a replay feeds its keys there); set
@@ -44,6 +47,13 @@ public:
     // exactly where it stood.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
+    // A replay may run faster than real time: the virtual clock then runs
+    // `speed` times as fast as the real one (infinity: as fast as the
+    // machine allows). Away from 1 the sound player falls silent and the
+    // queue is ticked on the virtual clock instead, so that the sound's waits
+    // keep the game's own timing.
+    void setSpeed(double speed);
+    double speed() const { return speed_; }
 
 protected:
     // `origin`: the real time of virtual time 0. `framePeriod`: the display's
@@ -62,6 +72,14 @@ protected:
     // Waits for the sound player's ticks until done() holds, or until the
     // player stops.
     virtual void waitForSoundTicks(const std::function<bool()>& done) = 0;
+    // The queue has become active at `now` with the sound player in charge.
+    virtual void startSoundPlayer(double /*now*/) {}
+    // The sound player hands the ticking of the queue over to the program
+    // (held) or takes it back. On the program thread.
+    virtual void holdSound(bool /*held*/) {}
+    // The speed changed: a wait for the sound player's ticks must look at
+    // its condition again.
+    virtual void speedChanged() {}
     // Called with the lock held when the pause begins or ends, before the
     // program can see it.
     virtual void pauseChanged(bool /*paused*/) {}
@@ -72,6 +90,10 @@ private:
     double secondsSinceOrigin(Clock::time_point t) const;
     void endIfClosed() const;
     void waitWhilePaused(Lock& lock);
+    bool fast() const { return speed_ != 1.0; }
+    // Hands the queue between the sound player and the virtual clock as the
+    // speed asks; on the program thread.
+    void followSpeed(double now);
 
     const Clock::time_point origin_;
     std::mutex mutex_;
@@ -79,9 +101,15 @@ private:
     // Written under the lock, read without it.
     std::atomic<bool> closed_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<double> speed_{1.0};
+    double lastVirtual_ = 0;  // the program's virtual time at its last step
     Clock::time_point pausedAt_{};
     std::uint64_t keyPresses_ = 0;
     std::function<void(std::uint64_t n)> beforePoll_;
+    // The program's side only: whether the queue is ticked on the virtual
+    // clock, and the player that does it.
+    bool soundOnClock_ = false;
+    VirtualSoundPlayer clockSound_;
 };
 
 }  // namespace media

@@ -14,9 +14,7 @@ public:
     // display's refresh period in seconds.
     WebPlatform(Clock::time_point origin, double framePeriod);
 
-    // The speaker ticks the queue all the time, active or not.
-    void soundStarted(double) override {}
-    void soundStopped() override {}
+    // (The page's speaker ticks the queue all the time: nothing to start.)
 
     // The sound player has ticked the queue: a program waiting for sound
     // looks again.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "media/time/replay_speed.h"
+
 #include <string>
 #include <vector>
 
@@ -25,11 +27,14 @@ TEST(CommandLine, ReadsEachOption) {
     EXPECT_EQ(all.options.recordPath, "run.keys");
 
     // The last of --fullscreen and --window wins; values may follow '='.
-    const CommandLine window = parse({"--fullscreen", "--window", "--scale=2", "--replay=a b.keys"});
+    const CommandLine window = parse({"--fullscreen", "--window", "--scale=2", "--replay=a b.keys", "--speed", "max"});
     ASSERT_EQ(window.outcome, Outcome::Run) << window.error;
     EXPECT_EQ(window.options.fullscreen, false);
     EXPECT_EQ(window.options.scale, 2);
     EXPECT_EQ(window.options.replayPath, "a b.keys");
+    EXPECT_EQ(window.options.replaySpeed, MaxReplaySpeed);
+    EXPECT_EQ(parse({"--replay", "r", "--speed=4"}).options.replaySpeed, 4.0);
+    EXPECT_EQ(parse({"--replay", "r"}).options.replaySpeed, 1.0);
     EXPECT_FALSE(window.options.mute);
     EXPECT_FALSE(parse({}).options.fullscreen.has_value());
 }
@@ -51,6 +56,8 @@ TEST(CommandLine, RejectsWhatItCannotRead) {
         {{"--mute=1"}, "--mute takes no value"},
         {{"--record"}, "--record needs FILE"},
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
+        {{"--replay", "a", "--speed", "3"}, "--speed needs 1, 2, 4 or max, not '3'"},
+        {{"--speed", "2"}, "--speed needs --replay"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.args);
@@ -63,7 +70,7 @@ TEST(CommandLine, RejectsWhatItCannotRead) {
 TEST(CommandLine, UsageListsEveryOptionOnItsOwnLine) {
     const std::string usage = usageText();
     for (const char* option : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--mute",
-                               "--record FILE", "--replay FILE"}) {
+                               "--record FILE", "--replay FILE", "--speed SPEED"}) {
         EXPECT_NE(usage.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
 }
