@@ -129,31 +129,20 @@ void AudioPlayer::stop() {
     if (silent_.joinable()) silent_.join();
 }
 
-void AudioPlayer::setPaused(bool paused) {
+void AudioPlayer::setPaused(bool paused) { setStanding(&AudioPlayer::paused_, paused); }
+
+void AudioPlayer::setHeld(bool held) { setStanding(&AudioPlayer::held_, held); }
+
+void AudioPlayer::setStanding(bool AudioPlayer::*reason, bool value) {
     bool standingNow = false;
     {
         std::lock_guard lock(mutex_);
-        if (stopped_ || paused_ == paused) return;
-        paused_ = paused;
+        if (stopped_ || this->*reason == value) return;
+        this->*reason = value;
         standingNow = standing();
     }
-    standingChanged(standingNow);
-}
-
-void AudioPlayer::setHeld(bool held) {
-    bool standingNow = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (stopped_ || held_ == held) return;
-        held_ = held;
-        standingNow = standing();
-    }
-    standingChanged(standingNow);
-}
-
-void AudioPlayer::standingChanged(bool standing) {
     ticked_.notify_all();
-    if (device_ != 0) SDL_PauseAudioDevice(device_, standing ? 1 : 0);
+    if (device_ != 0) SDL_PauseAudioDevice(device_, standingNow ? 1 : 0);
 }
 
 bool AudioPlayer::stopped() const {

@@ -86,8 +86,8 @@ private:
     void runSilent();
     // Paused or held: no ticks and no sound. Called with the lock held.
     bool standing() const { return paused_ || held_; }
-    // After a change of paused_ or held_, with the lock released.
-    void standingChanged(bool standing);
+    // Sets one of the reasons to stand (paused_ or held_).
+    void setStanding(bool AudioPlayer::*reason, bool value);
 
     Clock::time_point origin_;
     std::uint32_t device_ = 0;
