@@ -56,6 +56,7 @@ std::string lastLine(std::string out) {
 
 // A recording made by the runner, replayed by the runner and by the desktop's
 // platform; gives the desktop's real seconds.
+// Each test runs in a process of its own (the game's state is the process's).
 class Replay {
 public:
     Replay() {
@@ -105,8 +106,11 @@ public:
         EXPECT_EQ(summaryWithoutTime(orsim::summaryLine(summary)), summaryWithoutTime(runnerSummary_));
         auto snapshot = std::make_unique<media::DisplaySnapshot>();
         media::takeSnapshot(*snapshot);
-        EXPECT_EQ(std::string(snapshot->pixels.begin(), snapshot->pixels.end()), readFile(screen()))
-            << "the screen at the end";
+        const std::string expected = readFile(screen());
+        ASSERT_EQ(expected.size(), snapshot->pixels.size());
+        int differing = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) differing += snapshot->pixels[i] != static_cast<std::uint8_t>(expected[i]);
+        EXPECT_EQ(differing, 0) << "pixels of the screen at the end that differ from the runner's";
     }
 
     // The virtual seconds the recorded run lasted.
