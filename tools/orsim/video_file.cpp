@@ -92,6 +92,12 @@ struct VideoFile::Impl {
         return scaler.get();
     }
 
+    // Closes and removes the unfinished file.
+    void discard() {
+        format.reset();
+        std::remove(temporary.c_str());
+    }
+
     [[noreturn]] void fail(const std::string& what, int code) const {
         throw VideoError(what + " \"" + path + "\": " + errorText(code));
     }
@@ -186,28 +192,32 @@ VideoFile::VideoFile(std::string path, media::Size size, int framesPerSecond) : 
     file.format.reset(format);
     file.check(avio_open(&format->pb, file.temporary.c_str(), AVIO_FLAG_WRITE), "cannot write");
 
-    file.video = file.openTrack("libvpx-vp9", Impl::configureVideo);
-    file.audio = file.openTrack("libopus", Impl::configureAudio);
+    // From here on a failure takes the temporary file away with it.
+    try {
+        file.video = file.openTrack("libvpx-vp9", Impl::configureVideo);
+        file.audio = file.openTrack("libopus", Impl::configureAudio);
 
-    AVFrame& picture = *file.video.frame;
-    picture.format = AV_PIX_FMT_YUV420P;
-    picture.width = size.width;
-    picture.height = size.height;
-    file.check(av_frame_get_buffer(&picture, 0), "cannot encode");
-    AVFrame& sound = *file.audio.frame;
-    sound.format = AV_SAMPLE_FMT_FLT;
-    sound.sample_rate = SampleRate;
-    sound.nb_samples = file.audio.codec->frame_size;
-    file.check(av_channel_layout_copy(&sound.ch_layout, &file.audio.codec->ch_layout), "cannot encode");
-    file.check(av_frame_get_buffer(&sound, 0), "cannot encode");
+        AVFrame& picture = *file.video.frame;
+        picture.format = AV_PIX_FMT_YUV420P;
+        picture.width = size.width;
+        picture.height = size.height;
+        file.check(av_frame_get_buffer(&picture, 0), "cannot encode");
+        AVFrame& sound = *file.audio.frame;
+        sound.format = AV_SAMPLE_FMT_FLT;
+        sound.sample_rate = SampleRate;
+        sound.nb_samples = file.audio.codec->frame_size;
+        file.check(av_channel_layout_copy(&sound.ch_layout, &file.audio.codec->ch_layout), "cannot encode");
+        file.check(av_frame_get_buffer(&sound, 0), "cannot encode");
 
-    file.check(avformat_write_header(format, nullptr), "cannot write");
+        file.check(avformat_write_header(format, nullptr), "cannot write");
+    } catch (const VideoError&) {
+        file.discard();
+        throw;
+    }
 }
 
 VideoFile::~VideoFile() {
-    if (impl_->finished) return;
-    impl_->format.reset();
-    std::remove(impl_->temporary.c_str());
+    if (!impl_->finished) impl_->discard();
 }
 
 void VideoFile::addPicture(std::span<const media::Argb> pixels, std::span<const media::RowRange> changed) {
