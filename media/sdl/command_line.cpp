@@ -34,8 +34,7 @@ std::string scaleOption(CommandLine& line, std::string_view value) {
 std::string speedOption(CommandLine& line, std::string_view value) {
     const std::optional<double> speed = parseReplaySpeed(value);
     if (!speed) return "--speed needs 1, 2, 4 or max, not '" + std::string(value) + "'";
-    line.options.replaySpeed = *speed;
-    line.options.speedGiven = true;
+    line.options.replaySpeed = speed;
     return {};
 }
 
@@ -101,7 +100,7 @@ CommandLine parseCommandLine(std::span<const char* const> args) {
     if (!line.options.recordPath.empty() && !line.options.replayPath.empty()) {
         return failure("--record and --replay cannot be used together");
     }
-    if (line.options.speedGiven && line.options.replayPath.empty()) return failure("--speed needs --replay");
+    if (line.options.replaySpeed && line.options.replayPath.empty()) return failure("--speed needs --replay");
     return line;
 }
 

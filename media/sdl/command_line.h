@@ -17,8 +17,7 @@ struct DesktopOptions {
     bool mute = false;               // --mute
     std::string recordPath;          // --record FILE
     std::string replayPath;          // --replay FILE
-    double replaySpeed = 1.0;        // --speed 1|2|4|max
-    bool speedGiven = false;
+    std::optional<double> replaySpeed;  // --speed 1|2|4|max
 };
 
 struct CommandLine {

@@ -360,7 +360,7 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     sdl::WindowControls controls(audio, platform, settings, origin);
     if (recording.replaying()) {
         platform.setBeforePoll([&recording](std::uint64_t n) { recording.beforePoll(n); });
-        platform.setSpeed(commandLine.options.replaySpeed);
+        platform.setSpeed(commandLine.options.replaySpeed.value_or(1.0));
     }
     ProgramThread thread(platform, program);
     DesktopWindow desktop(window.get(), presenter, platform, controls, log, sdl::FrameSchedule(period, 0.0), origin);

@@ -53,7 +53,6 @@ public:
     // queue is ticked on the virtual clock instead, so that the sound's waits
     // keep the game's own timing.
     void setSpeed(double speed);
-    double speed() const { return speed_; }
 
 protected:
     // `origin`: the real time of virtual time 0. `framePeriod`: the display's

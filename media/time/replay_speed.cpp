@@ -1,7 +1,6 @@
 #include "media/time/replay_speed.h"
 
 #include <array>
-#include <utility>
 
 namespace media {
 
@@ -27,13 +26,6 @@ std::optional<double> parseReplaySpeed(std::string_view name) {
         if (s.name == name) return s.speed;
     }
     return std::nullopt;
-}
-
-std::string replaySpeedName(double speed) {
-    for (const Speed& s : Speeds) {
-        if (s.speed == speed) return std::string(s.name);
-    }
-    return std::to_string(speed);
 }
 
 std::optional<double> replaySpeedForKey(std::string_view key) {

@@ -5,7 +5,6 @@
 
 #include <limits>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace media {
@@ -14,9 +13,6 @@ inline constexpr double MaxReplaySpeed = std::numeric_limits<double>::infinity()
 
 // "1", "2", "4" or "max"; nothing for any other text.
 std::optional<double> parseReplaySpeed(std::string_view name);
-
-// The inverse: "1", "2", "4" or "max".
-std::string replaySpeedName(double speed);
 
 // The speed a key asks for during a replay: 1, 2 and 4 their speed, 0 the
 // fastest; nothing for other keys.

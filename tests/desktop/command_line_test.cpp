@@ -34,7 +34,7 @@ TEST(CommandLine, ReadsEachOption) {
     EXPECT_EQ(window.options.replayPath, "a b.keys");
     EXPECT_EQ(window.options.replaySpeed, MaxReplaySpeed);
     EXPECT_EQ(parse({"--replay", "r", "--speed=4"}).options.replaySpeed, 4.0);
-    EXPECT_EQ(parse({"--replay", "r"}).options.replaySpeed, 1.0);
+    EXPECT_EQ(parse({"--replay", "r"}).options.replaySpeed, std::nullopt);
     EXPECT_FALSE(window.options.mute);
     EXPECT_FALSE(parse({}).options.fullscreen.has_value());
 }
