@@ -5,9 +5,11 @@
 // browser (an empty refresh loop; a 320x200 picture uploaded and drawn at
 // the game's size every refresh), late frames during play, audio blocks
 // played short, and key-to-screen latency at the first level announcement's
-// key wait. Needs the page built (scripts/build-web) and the browser tests'
-// packages (npm ci in tests/web). The engine is the tests' (ORANGER_BROWSER:
-// chromium, firefox or webkit).
+// key wait; a recorded whole game watched at the fastest speed (virtual
+// seconds per real second) and at 1x (CPU in play). Needs the page built
+// (scripts/build-web) and the browser tests' packages (npm ci in
+// tests/web). The engine is the tests' (ORANGER_BROWSER: chromium, firefox
+// or webkit).
 //
 //   ORANGER_WEB_PAGE=build/web/page ORSIM_BIN=build/release/tools/orsim/orsim bench/web_measure.js
 'use strict';
@@ -105,6 +107,46 @@ async function yardstickShare(browser, url, pid) {
   return share;
 }
 
+// A whole game left to the aliens (started, then no key until the game
+// over, then N), recorded by the runner and watched on the page: at the
+// fastest speed, the virtual seconds a real second shows; at 1x, the CPU
+// share in play.
+async function measureReplay(browser, url, pid) {
+  const runner = new harness.Runner();
+  for (const [poll, key] of [[3, 'space'], [4, 'space'], [16000, 'space'], [16001, 'space'], [16002, 'char:n']]) {
+    runner.add(poll, key);
+  }
+  const recording = runner.record();
+  const virtual = Number(/time=([\d.]+)/.exec(runner.replay(recording).output)[1]);
+  const watch = async (speed) => {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForSelector('#start:not([disabled])', { timeout: 15000 });
+    await page.setInputFiles('#watch-recording', recording);
+    await page.waitForFunction(() => document.getElementById('start').textContent.includes('to watch'));
+    await page.selectOption('#replay-speed', speed);
+    await page.click('#start');
+    return { context, page };
+  };
+  try {
+    const fast = await watch('max');
+    const started = Date.now();
+    await fast.page.waitForSelector('body[data-ended="0"]', { timeout: 120000 });
+    const seconds = (Date.now() - started) / 1000;
+    await fast.context.close();
+    console.log(`replay max_speed=${(virtual / seconds).toFixed(0)}x (${virtual.toFixed(1)} virtual s in ${seconds.toFixed(2)} s)`);
+    const real = await watch('1');
+    // Past the title and the announcement, in play.
+    await real.page.waitForTimeout(9000);
+    const cpu = await cpuShare(pid, real.page, 10000);
+    await real.context.close();
+    return cpu;
+  } finally {
+    runner.remove();
+  }
+}
+
 async function main() {
   const missing = harness.missing();
   if (missing) throw new Error(missing);
@@ -170,12 +212,14 @@ async function main() {
       await context.close();
       runner.remove();
     }
+    const replayCpu = await measureReplay(browser, server.url, pid);
     const empty = await yardstickShare(browser, yardstickServer.url, pid);
     console.log(`cpu wait_percent=${figures.wait.toFixed(1)} yardstick_percent=${empty.toFixed(1)} ` +
       '(the title\'s key wait; an empty refresh loop)');
     const drawing = await yardstickShare(browser, yardstickServer.url + '?' + figures.drawn, pid);
     console.log(`cpu play_percent=${figures.play.toFixed(1)} yardstick_percent=${drawing.toFixed(1)} ` +
       '(play; a 320x200 picture uploaded and drawn every refresh)');
+    console.log(`cpu replay_1x_percent=${replayCpu.toFixed(1)} play_percent=${figures.play.toFixed(1)} (a recorded game watched at 1x, in play)`);
     latencies.sort((a, b) => a - b);
     console.log(`latency announcement_key_to_screen_ms median=${latencies[2].toFixed(1)} max=${latencies[4].toFixed(1)} ` +
       `runs=${latencies.map((v) => v.toFixed(1)).join(',')} (refresh ${Period.toFixed(1)} ms)`);

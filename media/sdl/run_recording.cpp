@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "media/input/input.h"
 
 namespace media::sdl {
 
@@ -38,35 +37,16 @@ RunRecording::RunRecording(const DesktopOptions& options) {
         error_ = "cannot read " + path + ": " + std::strerror(errno);
         return;
     }
-    Recording recording;
-    try {
-        recording = parseRecording(*text);
-    } catch (const KeyScriptError& error) {
-        error_ = path + ": " + error.what();
+    ReplayReading reading = readReplay(*text, ORANGER_VERSION);
+    if (!reading.recording) {
+        error_ = path + ": " + reading.error;
         return;
     }
-    if (const auto mismatch = versionMismatch(recording, ORANGER_VERSION)) {
-        error_ = path + ": " + *mismatch;
-        return;
-    }
-    for (const KeyEvent& event : recording.events) {
-        if (event.trigger != KeyEvent::Trigger::Poll) {
-            error_ = path + ": line " + std::to_string(event.line) + ": a replay plays \"poll N KEY\" lines only";
-            return;
-        }
-    }
-    // The player's files stay as they are: the run starts from the
-    // recording's high score and keeps its saves in memory.
-    startFromRecordedFiles(recording, true);
-    ignorePlayerKeys(true);
-    replay_.emplace(recording.events);
-    replayEnd_ = recording.endPolls;
+    replay_.emplace(*reading.recording);
 }
 
 void RunRecording::beforePoll(std::uint64_t n) {
-    if (!replay_) return;
-    if (replayEnd_ && n > *replayEnd_) endProgram(0, "replay ended");
-    replay_->beforePoll(n);
+    if (replay_) replay_->beforePoll(n);
 }
 
 void RunRecording::finish(const ProgramEnd& end) {

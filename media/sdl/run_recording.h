@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/input/key_recording.h"
+#include "media/input/replay.h"
 #include "media/platform.h"
 #include "media/sdl/command_line.h"
 
@@ -35,8 +36,7 @@ public:
 private:
     std::string error_;
     std::unique_ptr<KeyRecorder> recorder_;
-    std::optional<ReplayKeys> replay_;
-    std::optional<std::uint64_t> replayEnd_;  // the last poll the recorded run made
+    std::optional<Replay> replay_;
 };
 
 }  // namespace media::sdl

@@ -40,22 +40,28 @@ void RealTimePlatform::followSpeed(double now) {
 void RealTimePlatform::advanceTo(double now) {
     followSpeed(now);
     if (soundOnClock_) clockSound_.runUpTo(now);
-    Lock lock(mutex_);
-    lastVirtual_ = now;
-    const std::uint64_t keysBefore = keyPresses_;
-    const auto keyCame = [&] { return keyPresses_ != keysBefore; };
-    for (;;) {
-        waitWhilePaused(lock);
-        const Clock::time_point realNow = Clock::now();
-        const double sleep = pacer_.sleepFor(now, secondsSinceOrigin(realNow));
-        if (sleep <= 0) break;
-        const auto until = realNow + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sleep));
-        // A key ends the sleep: the next key poll, which reads it at the same
-        // point of the program either way, comes at once, and the picture
-        // answers the key a refresh sooner; later sleeps make up the lead.
-        // A pause during the sleep moves the reference: sleep again after it.
-        if (!wait(lock, until, [&] { return closed_ || paused_ || keyCame(); }) || keyCame()) break;
+    bool slept = false;
+    {
+        Lock lock(mutex_);
+        lastVirtual_ = now;
+        const std::uint64_t keysBefore = keyPresses_;
+        const auto keyCame = [&] { return keyPresses_ != keysBefore; };
+        for (;;) {
+            waitWhilePaused(lock);
+            const Clock::time_point realNow = Clock::now();
+            const double sleep = pacer_.sleepFor(now, secondsSinceOrigin(realNow));
+            if (sleep <= 0) break;
+            slept = true;
+            const auto until = realNow + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(sleep));
+            // A key ends the sleep: the next key poll, which reads it at the
+            // same point of the program either way, comes at once, and the
+            // picture answers the key a refresh sooner; later sleeps make up
+            // the lead. A pause during the sleep moves the reference: sleep
+            // again after it.
+            if (!wait(lock, until, [&] { return closed_ || paused_ || keyCame(); }) || keyCame()) break;
+        }
     }
+    if (!slept) ranWithoutSleep();
     endIfClosed();
 }
 

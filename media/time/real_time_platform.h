@@ -53,6 +53,7 @@ public:
     // queue is ticked on the virtual clock instead, so that the sound's waits
     // keep the game's own timing.
     void setSpeed(double speed);
+    double speed() const { return speed_; }
 
 protected:
     // `origin`: the real time of virtual time 0. `framePeriod`: the display's
@@ -84,6 +85,9 @@ protected:
     virtual void pauseChanged(bool /*paused*/) {}
     // All sound must stop: the program ends or shows its fatal report.
     virtual void stopSound() {}
+    // The program went on without a pacing sleep: it is behind real time,
+    // or runs a replay as fast as it can. Without the lock.
+    virtual void ranWithoutSleep() {}
 
 private:
     double secondsSinceOrigin(Clock::time_point t) const;

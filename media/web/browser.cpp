@@ -5,6 +5,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -16,10 +17,12 @@
 #include "media/input/key_recording.h"
 #include "media/input/keys.h"
 #include "media/input/pad.h"
+#include "media/input/replay.h"
 #include "media/platform.h"
 #include "media/screen/changed_rows.h"
 #include "media/screen/compose.h"
 #include "media/screen/display.h"
+#include "media/time/replay_speed.h"
 #include "media/web/speaker.h"
 #include "media/web/web_platform.h"
 
@@ -51,11 +54,11 @@ struct PageSound {
 
 // Everything the page's calls reach; made once and kept for the page's life.
 struct Browser {
-    // From the program's start on.
-    std::optional<web::WebPlatform> platform;
     web::Speaker speaker{[this] {
         if (platform) platform->soundTicked();
     }};
+    // From the program's start on.
+    std::optional<web::WebPlatform> platform;
     int status = -1;
     DisplaySnapshot snapshot;
     std::uint64_t shownChanges = ~std::uint64_t{0};
@@ -64,8 +67,14 @@ struct Browser {
     ChangedRows changed;
     PagePicture picture;
     PageSound sound;
-    // Every game on the page is recorded, for the Save recording button.
+    // Every game on the page is recorded, for the Save recording button,
+    // unless the page shows a recorded one: the recording it was handed, the
+    // one read from it to be watched, and the replay once it runs.
     std::optional<MemoryRecording> recording;
+    std::string handed;
+    std::optional<Recording> toWatch;
+    std::optional<Replay> replay;
+    std::string readingError;
     // Key names and typed text from the page, as C strings.
     char text[64] = {};
 };
@@ -84,6 +93,12 @@ std::uint32_t rgbaWord(Argb argb) {
 void typed(std::string_view key) {
     Browser& b = browser();
     if (!b.platform) return;
+    // During a replay the player's keys stay out of the game; the speed
+    // keys set its speed.
+    if (b.replay) {
+        if (const std::optional<double> speed = replaySpeedForKey(key)) b.platform->setSpeed(*speed);
+        return;
+    }
     pushKey(key);
     b.platform->keyPressed();
 }
@@ -92,10 +107,15 @@ void typed(std::string_view key) {
 
 int runBrowser(void (*program)()) {
     Browser& b = browser();
-    b.platform.emplace(Clock::now(), FramePeriod);
-    b.recording.emplace(ORANGER_VERSION);
+    b.platform.emplace(b.speaker, Clock::now(), FramePeriod);
+    if (b.toWatch) {
+        b.replay.emplace(*b.toWatch);
+        b.platform->setBeforePoll([&b](std::uint64_t n) { b.replay->beforePoll(n); });
+    } else {
+        b.recording.emplace(ORANGER_VERSION);
+    }
     const ProgramEnd end = runProgramHere(*b.platform, program);
-    b.recording->finish(end.reason);
+    if (b.recording) b.recording->finish(end.reason);
     b.status = end.status;
     return b.status;
 }
@@ -191,6 +211,38 @@ EMSCRIPTEN_KEEPALIVE const char* oranger_recording() {
 EMSCRIPTEN_KEEPALIVE int oranger_recording_size() {
     const auto& recording = browser().recording;
     return recording ? static_cast<int>(recording->text().size()) : 0;
+}
+
+// Room for a recording of `size` bytes that the page hands over, for
+// oranger_read_recording.
+EMSCRIPTEN_KEEPALIVE char* oranger_recording_room(int size) {
+    std::string& handed = browser().handed;
+    handed.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    return handed.data();
+}
+
+// Reads the recording handed over, to be watched when the program starts
+// (a page restarts for it when its program runs). Gives an empty text when
+// it can be watched, otherwise "line N: FAULT".
+EMSCRIPTEN_KEEPALIVE const char* oranger_read_recording() {
+    Browser& b = browser();
+    b.toWatch.reset();
+    // A replay starts from the header's high score, never the player's.
+    if (!b.handed.starts_with(RecordingMark)) {
+        b.readingError = "line 1: it does not begin with \"" + std::string(RecordingMark) + "\", so it is no recording of this game";
+        return b.readingError.c_str();
+    }
+    ReplayReading reading = readReplay(b.handed, ORANGER_VERSION);
+    b.readingError = reading.error;
+    b.toWatch = std::move(reading.recording);
+    return b.readingError.c_str();
+}
+
+// The replay's speed (infinity: as fast as it can go), and a new one.
+EMSCRIPTEN_KEEPALIVE double oranger_replay_speed() { return browser().platform ? browser().platform->speed() : 1.0; }
+EMSCRIPTEN_KEEPALIVE void oranger_set_replay_speed(double speed) {
+    Browser& b = browser();
+    if (b.replay && speed > 0) b.platform->setSpeed(speed);
 }
 
 EMSCRIPTEN_KEEPALIVE int oranger_most_samples() { return static_cast<int>(PageSound::MaxSamples); }

@@ -379,6 +379,46 @@ const OrangerBrowser = (() => {
     return buffer;
   }
 
+  // A C string of the program's as text.
+  function cString(pointer) {
+    const end = Module.HEAPU8.indexOf(0, pointer);
+    return new TextDecoder().decode(Module.HEAPU8.subarray(pointer, end));
+  }
+
+  // ---- Replays
+
+  // The speeds a replay runs at, by the names the page's control uses.
+  const Speeds = { 1: 1, 2: 2, 4: 4, max: Infinity };
+  let shownSpeed = 1;
+  let onSpeed = () => {};
+
+  function speedName(speed) {
+    return Object.keys(Speeds).find((name) => Speeds[name] === speed) || '1';
+  }
+
+  // Hands a recording (its text) to the program to be watched at the
+  // program's start; gives an empty text when it can be watched, otherwise
+  // "line N: FAULT".
+  function readRecording(text) {
+    const bytes = encoder.encode(text);
+    const room = Module._oranger_recording_room(bytes.length);
+    Module.HEAPU8.set(bytes, room);
+    return cString(Module._oranger_read_recording());
+  }
+
+  function setReplaySpeed(name) {
+    if (name in Speeds) Module._oranger_set_replay_speed(Speeds[name]);
+    noteSpeed();
+  }
+
+  // Tells the page when the replay's speed has changed (by a key).
+  function noteSpeed() {
+    const speed = Module._oranger_replay_speed();
+    if (speed === shownSpeed) return;
+    shownSpeed = speed;
+    onSpeed(speedName(speed));
+  }
+
   // `target` (by default the picture with the page's controls beside it) as
   // large as the screen, or back.
   function toggleFullscreen(target = stage) {
@@ -439,10 +479,12 @@ const OrangerBrowser = (() => {
     return kind;
   }
 
-  // Types one character, as a key without a meaning of its own does.
+  // Types one character, as a key without a meaning of its own does (during
+  // a replay the speed keys set its speed).
   function typeText(text) {
     Module._oranger_typed(programText(text));
     if (pendingKey === null) pendingKey = performance.now();
+    noteSpeed();
   }
 
   function keyDown(event) {
@@ -527,8 +569,10 @@ const OrangerBrowser = (() => {
 
   // Starts the program: `canvasBox` holds the canvas, `fullscreen` is what
   // goes fullscreen; `ended(status, reason)` is called when the program has
-  // ended, its last picture still shown.
-  function run({ canvasBox, fullscreen, ended }) {
+  // ended, its last picture still shown; `speedChanged(name)` when a key
+  // has changed a replay's speed.
+  function run({ canvasBox, fullscreen, ended, speedChanged = () => {} }) {
+    onSpeed = speedChanged;
     box = canvasBox;
     stage = fullscreen;
     screen = box.querySelector('canvas');
@@ -589,6 +633,6 @@ const OrangerBrowser = (() => {
 
   return {
     SaveFolder, module, prepareFiles, storeHighScore, startSpeaker, run, actOnKey, typeText, hold, togglePause, toggleFullscreen,
-    shownPicture, recording, audio, stats,
+    shownPicture, recording, readRecording, setReplaySpeed, audio, stats,
   };
 })();

@@ -5,10 +5,13 @@
 namespace media::web {
 
 constexpr double ForeverMilliseconds = -1;
+// Sleeps until the page's next display refresh.
+constexpr double UntilRefreshMilliseconds = -2;
 
 extern "C" {
-// Returns once `milliseconds` have passed (never, for ForeverMilliseconds) or
-// wakeProgram() was called, whichever comes first.
+// Returns once `milliseconds` have passed (never, for ForeverMilliseconds;
+// at the next display refresh, for UntilRefreshMilliseconds) or wakeProgram()
+// was called, whichever comes first.
 void oranger_sleep(double milliseconds);
 // Wakes the program's sleep, once the page's event that asks for it is done;
 // nothing when the program does not sleep.

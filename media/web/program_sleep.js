@@ -24,6 +24,9 @@ mergeInto(LibraryManager.library, {
       if (milliseconds >= 0) {
         OrangerSleep.due = performance.now() + milliseconds;
         OrangerSleep.timer = setTimeout(wake, milliseconds);
+      } else if (milliseconds === -2) {
+        // Until the next refresh: due at once, with no timer of its own.
+        OrangerSleep.due = 0;
       }
     });
   },

@@ -34,6 +34,11 @@ std::size_t Speaker::renderAhead(double heard, std::span<float> out) {
     const std::size_t blocks = std::min((static_cast<std::size_t>(wanted) + BlockSamples - 1) / BlockSamples,
                                         out.size() / BlockSamples);
     const std::size_t count = blocks * BlockSamples;
+    if (held_) {
+        std::fill_n(out.begin(), count, 0.0F);
+        written_ += static_cast<double>(count);
+        return count;
+    }
     voice_->render(out.first(count), [this] {
         const SpeakerTick tick = soundPlayerTick();
         ticked_();

@@ -27,11 +27,16 @@ public:
     // as `out` holds, in whole blocks); gives how many.
     std::size_t renderAhead(double heard, std::span<float> out);
 
+    // While held (a replay away from 1x) the speaker is silent and leaves
+    // the queue to the program, which ticks it on its virtual clock.
+    void setHeld(bool held) { held_ = held; }
+
 private:
     std::function<void()> ticked_;
     std::optional<SquareVoice> voice_;
     double leadSamples_ = 0;
     double written_ = 0;
+    bool held_ = false;
 };
 
 }  // namespace media::web

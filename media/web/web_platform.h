@@ -5,14 +5,15 @@
 #pragma once
 
 #include "media/time/real_time_platform.h"
+#include "media/web/speaker.h"
 
 namespace media::web {
 
 class WebPlatform final : public RealTimePlatform {
 public:
-    // `origin`: the real time of virtual time 0. `framePeriod`: the
-    // display's refresh period in seconds.
-    WebPlatform(Clock::time_point origin, double framePeriod);
+    // `speaker`: the page's sound player. `origin`: the real time of virtual
+    // time 0. `framePeriod`: the display's refresh period in seconds.
+    WebPlatform(Speaker& speaker, Clock::time_point origin, double framePeriod);
 
     // (The page's speaker ticks the queue all the time: nothing to start.)
 
@@ -24,7 +25,15 @@ private:
     bool wait(Lock& lock, std::optional<Clock::time_point> until, const std::function<bool()>& woken) override;
     void wakeAll() override;
     void waitForSoundTicks(const std::function<bool()>& done) override;
+    void holdSound(bool held) override;
+    void ranWithoutSleep() override;
 
+    // Yields to the browser for `milliseconds` (see programSleep).
+    void rest(double milliseconds);
+
+    Speaker& speaker_;
+    const Clock::duration runLimit_;
+    Clock::time_point lastRest_;
     bool waitingForSound_ = false;
 };
 

@@ -1,7 +1,7 @@
 // The page around the game: loads the program and says in one sentence what
 // keeps it from starting; the start button that lets the browser play sound;
-// the reset of the high score, fullscreen and touch controls, and the button
-// to start again once the program has ended.
+// the reset of the high score, fullscreen and touch controls, the button to
+// start again once the program has ended, and recordings saved and watched.
 'use strict';
 
 (() => {
@@ -11,12 +11,22 @@
   const saveButton = document.getElementById('save-recording');
   const fullscreenButton = document.getElementById('fullscreen');
   const touchButton = document.getElementById('touch');
+  const watchInput = document.getElementById('watch-recording');
+  const speedControl = document.getElementById('speed');
+  const speedChoice = document.getElementById('replay-speed');
   const status = document.getElementById('status');
   const alert = document.getElementById('alert');
   const stage = document.getElementById('stage');
   const box = document.getElementById('box');
   let freshHighScore = null;
   let started = false;
+  // The recording to be watched when the player starts: its file's name and
+  // text; null for a game of the player's.
+  let toWatch = null;
+  // A recording chosen while a game runs waits here for the page's restart.
+  const WatchAfterReload = 'oranger-watch';
+  // Hours of play take a few hundred kilobytes.
+  const LargestRecording = 16e6;
 
   function say(text) {
     status.textContent = text;
@@ -60,8 +70,71 @@
     say(sound ? '' : 'No sound output: playing silently.');
     document.body.classList.add('playing');
     OrangerTouch.attach(stage, box);
-    OrangerBrowser.run({ canvasBox: box, fullscreen: stage, ended });
-    saveButton.disabled = false;
+    if (toWatch) {
+      // Read again: the program watches the recording read last.
+      OrangerBrowser.readRecording(toWatch.text);
+      document.body.dataset.watching = toWatch.name;
+      restartButton.textContent = 'Stop watching';
+      restartButton.hidden = false;
+    }
+    OrangerBrowser.run({ canvasBox: box, fullscreen: stage, ended, speedChanged: (name) => { speedChoice.value = name; } });
+    if (toWatch) OrangerBrowser.setReplaySpeed(speedChoice.value);
+    else saveButton.disabled = false;
+  }
+
+  // A recording chosen or dropped: watched from the start button when the
+  // program has not started yet, otherwise after the page has started anew
+  // (the program runs once a page). A file that cannot be watched is named
+  // with its fault, and nothing changes.
+  async function watch(file) {
+    watchInput.value = '';
+    if (!file) return;
+    if (file.size > LargestRecording) {
+      warn(`${file.name} cannot be watched: at ${Math.round(file.size / 1e6)} MB it is far larger than any recording.`);
+      return;
+    }
+    let text;
+    try {
+      text = await file.text();
+    } catch (error) {
+      warn(`${file.name} could not be read: ${error.message || error}.`);
+      return;
+    }
+    const fault = OrangerBrowser.readRecording(text);
+    if (fault) {
+      warn(`${file.name} cannot be watched: ${fault}.`);
+      return;
+    }
+    alert.hidden = true;
+    if (!started) {
+      prepareToWatch(file.name, text);
+      return;
+    }
+    try {
+      sessionStorage.setItem(WatchAfterReload, JSON.stringify({ name: file.name, text }));
+    } catch (error) {
+      warn(`${file.name} is too large to be watched while a game runs: reload the page and choose it again.`);
+      return;
+    }
+    window.location.reload();
+  }
+
+  function prepareToWatch(name, text) {
+    toWatch = { name, text };
+    speedControl.hidden = false;
+    startButton.textContent = (OrangerTouch.isTouchScreen() ? 'Tap' : 'Click or press a key') + ` to watch ${name}`;
+    startButton.focus();
+  }
+
+  // The recording chosen before the page started anew, taken once.
+  function recordingAfterReload() {
+    try {
+      const kept = sessionStorage.getItem(WatchAfterReload);
+      sessionStorage.removeItem(WatchAfterReload);
+      return kept ? JSON.parse(kept) : null;
+    } catch (error) {
+      return null;
+    }
   }
 
   // orbit-ranger-YYYYMMDD-HHMMSS.keys, in the player's local time.
@@ -86,7 +159,9 @@
   function ended(exitStatus, reason) {
     document.body.classList.remove('playing');
     document.body.dataset.ended = String(exitStatus);
-    say(exitStatus === 0 ? 'The game has ended.' : 'The game stopped' + (reason ? ': ' + reason : '.'));
+    if (exitStatus !== 0) say('The game stopped' + (reason ? ': ' + reason : '.'));
+    else say(toWatch ? 'The replay has ended.' : 'The game has ended.');
+    restartButton.textContent = 'Start again';
     restartButton.hidden = false;
     restartButton.focus();
   }
@@ -140,6 +215,28 @@
     window.addEventListener('keydown', start, true);
     restartButton.addEventListener('click', () => window.location.reload());
     saveButton.addEventListener('click', saveRecording);
+    watchInput.disabled = false;
+    watchInput.addEventListener('change', () => watch(watchInput.files[0]));
+    watchDroppedFiles();
+    const kept = recordingAfterReload();
+    if (kept && !OrangerBrowser.readRecording(kept.text)) prepareToWatch(kept.name, kept.text);
+  }
+
+  // A file dropped anywhere on the page is watched.
+  function watchDroppedFiles() {
+    const carriesFiles = (event) => event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+    document.addEventListener('dragover', (event) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      document.body.classList.add('dropping');
+    });
+    document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+    document.addEventListener('drop', (event) => {
+      document.body.classList.remove('dropping');
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      watch(event.dataTransfer.files[0]);
+    });
   }
 
   // Loads the program: its script, which fetches its code. A fault on the
@@ -166,6 +263,11 @@
   fullscreenButton.addEventListener('click', () => {
     fullscreenButton.blur();
     OrangerBrowser.toggleFullscreen(stage);
+  });
+  speedChoice.addEventListener('change', () => {
+    // Keys go to the game, not to this control.
+    speedChoice.blur();
+    if (started) OrangerBrowser.setReplaySpeed(speedChoice.value);
   });
   touchButton.addEventListener('click', () => {
     touchButton.blur();

@@ -23,7 +23,7 @@ PUBLIC_HEADERS = {
     "text": {"glyphs.h", "cp437.h", "ansi_colours.h"},
     "sound": {"sound_queue.h", "synth.h", "wav.h", "virtual_sound_player.h"},
     "time": {"clock.h", "pacer.h", "real_time_platform.h", "replay_speed.h"},
-    "input": {"input.h", "keys.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h"},
+    "input": {"input.h", "keys.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h", "replay.h"},
     "files": {"atomic_file.h", "file_overlay.h"},
 }
 

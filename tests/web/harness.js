@@ -124,6 +124,14 @@ class Runner {
     return { png: fs.readFileSync(png), output };
   }
 
+  // The run recorded as the game records it, from the fresh high score,
+  // stopped where `stop` says or at its end: the recording's path.
+  record(stop = []) {
+    const file = path.join(this.folder, 'run.keys');
+    this.run([...stop, '--record', file]);
+    return file;
+  }
+
   // The speaker's output up to `seconds`, a 48000 Hz WAV file's bytes.
   soundUntil(seconds) {
     const wav = path.join(this.folder, 'runner.wav');
