@@ -1,5 +1,5 @@
 // Notable events of a run (wave start, hit, bomb drop, strike, level start,
-// game over, high score saved), written by the headless runner as one JSON
+// game over, ending, high score saved), written by the headless runner as one JSON
 // object per line. Without a sink installed the events cost nothing.
 #pragma once
 

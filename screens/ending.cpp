@@ -166,6 +166,7 @@ void credits() {
 }  // namespace
 
 void ending() {
+    media::traceEvent("ending");
     lastShipAndStory();
     animation();
     credits();

@@ -30,6 +30,11 @@ ReplayReading readReplay(std::string_view text, std::string_view ours) {
     return reading;
 }
 
+std::optional<std::string> notARecording(std::string_view text) {
+    if (text.starts_with(RecordingMark)) return std::nullopt;
+    return "line 1: it does not begin with \"" + std::string(RecordingMark) + "\", so it is no recording of this game";
+}
+
 Replay::Replay(const Recording& recording) : keys_(recording.events), lastPoll_(recording.endPolls) {
     startFromRecordedFiles(recording, true);
     ignorePlayerKeys(true);

@@ -22,6 +22,10 @@ struct ReplayReading {
 };
 ReplayReading readReplay(std::string_view text, std::string_view ours);
 
+// Why `text` is no recording of this game (it lacks the header's first
+// line, so a plain key script is none either), or nothing when it is one.
+std::optional<std::string> notARecording(std::string_view text);
+
 class Replay {
 public:
     // Prepares the run about to begin: its high-score file, the player's

@@ -228,8 +228,8 @@ EMSCRIPTEN_KEEPALIVE const char* oranger_read_recording() {
     Browser& b = browser();
     b.toWatch.reset();
     // A replay starts from the header's high score, never the player's.
-    if (!b.handed.starts_with(RecordingMark)) {
-        b.readingError = "line 1: it does not begin with \"" + std::string(RecordingMark) + "\", so it is no recording of this game";
+    if (const auto fault = notARecording(b.handed)) {
+        b.readingError = *fault;
         return b.readingError.c_str();
     }
     ReplayReading reading = readReplay(b.handed, ORANGER_VERSION);

@@ -1,0 +1,26 @@
+// The board as an HTML page: both boards with ranks, names, scores, levels
+// and dates, each entry with a link that watches its run on the game's page.
+// Every name is text, escaped, never markup.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orboard/store.h"
+
+namespace orboard {
+
+struct Board {
+    int lives = 5;
+    std::vector<RankedEntry> entries;
+};
+
+// `pagePath`: where the game's page is served ("/play/"), or empty when it
+// is not, and the entries have no Watch link.
+std::string boardPage(const std::vector<Board>& boards, std::string_view pagePath);
+
+// `text` with & < > " ' as character references.
+std::string escapeHtml(std::string_view text);
+
+}  // namespace orboard
