@@ -68,6 +68,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         options["--data"] = data;
         options["--page"] = [&line](const std::string& v) { line.server.pageDir = v; return std::string(); };
         options["--workers"] = number(1, 256, [&line](long long n) { line.workers = static_cast<int>(n); }, "--workers");
+        options["--queue-limit"] = number(1, 100000, [&line](long long n) { line.queueLimit = static_cast<int>(n); }, "--queue-limit");
         options["--submissions-per-minute"] = number(
             0, 1000000, [&line](long long n) { line.server.submissionsPerMinute = static_cast<int>(n); }, "--submissions-per-minute");
         options["--trusted-proxy"] = [&line](const std::string& v) { line.server.trustedProxy = v; return std::string(); };
@@ -128,7 +129,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
     return R"(Usage: orboard serve [--listen ADDRESS:PORT] [--db URL] [--page DIR] [--data DIR]
-                     [--workers N] [--submissions-per-minute N] [--trusted-proxy ADDRESS]
+                     [--workers N] [--queue-limit N] [--submissions-per-minute N]
+                     [--trusted-proxy ADDRESS]
        orboard remove ID [--db URL]
        orboard submit FILE --name NAME [--server URL]
        orboard --help | --version
@@ -146,6 +148,8 @@ serve    runs the board: its page at /, its API under /api/, and with --page
   --page DIR                the game's page (a build of it) to serve at /play/
   --data DIR                the game's banks (the installed ones by default)
   --workers N               runs replayed at once (one a core by default)
+  --queue-limit N           runs waiting for a worker at most (8 a worker);
+                            past it a submission is answered 503
   --submissions-per-minute N
                             submissions one address may make a minute (10;
                             0: no limit)

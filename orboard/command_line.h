@@ -18,6 +18,7 @@ struct CommandLine {
     std::string db;       // empty: the default store
     std::string dataDir;  // the game's banks; empty: the installed ones
     int workers = 0;      // 0: one a core
+    int queueLimit = 0;   // 0: 8 a worker
     long long removeId = 0;
     std::string file;
     std::string name;

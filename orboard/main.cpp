@@ -80,7 +80,9 @@ int serve(const CommandLine& line) {
     std::string error;
     bool served = false;
     {
-        orboard::Verifier verifier(self, std::filesystem::absolute(data).string(), workers, 8 * static_cast<std::size_t>(workers));
+        const int queueLimit = line.queueLimit > 0 ? line.queueLimit : 8 * workers;
+        orboard::Verifier verifier(self, std::filesystem::absolute(data).string(), workers,
+                                   static_cast<std::size_t>(queueLimit));
         orboard::Server server(line.server, *store, verifier);
         std::thread stopper([&server, &stopSignals] {
             int signal = 0;

@@ -1,0 +1,155 @@
+"""The board server over real HTTP on loopback."""
+
+import concurrent.futures
+import os
+import re
+import signal
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from board_support import (IDLE_START, SCORED_GAME, PostgresCluster, Runner, Server,  # noqa: E402
+                           long_recording)
+
+
+class Board(unittest.TestCase):
+    """One scratch folder with a runner and a SQLite file per test."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.runner = Runner(self.scratch.name)
+        self.db = "sqlite:" + os.path.join(self.scratch.name, "board.sqlite")
+        self.servers = []
+
+    def tearDown(self):
+        for server in self.servers:
+            server.stop(signal.SIGKILL)
+        self.scratch.cleanup()
+
+    def serve(self, *args, db=None):
+        server = Server("--db", db or self.db, *args)
+        self.servers.append(server)
+        return server
+
+    def test_a_run_is_ranked_with_the_runners_score_and_kept_as_submitted(self):
+        recording, summary = self.runner.record(SCORED_GAME)
+        idle, _ = self.runner.record(IDLE_START, ["--until-poll", "16003"])
+        server = self.serve()
+        status, headers, scored = server.submit(recording, name="  <i>A</i>'; DROP runs;--  ")
+        self.assertEqual(status, 201, scored)
+        self.assertEqual((scored["score"], scored["lives"], scored["level"], scored["rank"]),
+                         (int(summary["score"]), 5, 1, 1))
+        self.assertEqual(scored["polls"], int(summary["polls"]))
+        self.assertAlmostEqual(scored["seconds"], float(summary["time"]), places=3)
+        self.assertEqual(scored["name"], "<i>A</i>'; DROP runs;--")
+        status, _, second = server.submit(idle, name="Bo")
+        self.assertEqual((status, second["score"], second["rank"]), (201, 0, 2), second)
+
+        _, _, board = server.call("GET", "/api/board?lives=5&limit=10")
+        self.assertEqual([(e["rank"], e["name"], e["score"]) for e in board["entries"]],
+                         [(1, scored["name"], 10), (2, "Bo", 0)])
+        self.assertEqual(server.call("GET", "/api/board?lives=100")[2], {"entries": []})
+        self.assertEqual(server.call("GET", f"/api/runs/{scored['id']}.keys")[2], recording)
+        self.assertEqual(server.call("GET", f"/api/runs/{scored['id']}")[2]["rank"], 1)
+        _, _, page = server.call("GET", "/")
+        self.assertIn("&lt;i&gt;A&lt;/i&gt;&#39;; DROP runs;--", page)
+        self.assertNotIn("<i>A", page)
+        self.assertEqual(server.call("GET", "/healthz")[0], 200)
+
+    def test_bad_input_gets_a_clear_answer_and_nothing_is_stored(self):
+        recording, _ = self.runner.record(SCORED_GAME)
+        mid_game, _ = self.runner.record(SCORED_GAME, ["--until-poll", "200"])
+        server = self.serve("--submissions-per-minute", "0")
+        cases = [
+            ("malformed", recording.replace("poll 4 space", "poll four space"), "Ann", 422, r"line 6: "),
+            ("other version", re.sub(r"# version .*", "# version 0.9", recording), "Ann", 422, r"line 2: .*0\.9"),
+            ("no recording", "hello\n", "Ann", 422, r"line 1: .*no recording"),
+            ("stopped mid-play", mid_game, "Ann", 422, r"line \d+: .*before any of its games"),
+            ("over two hours", long_recording(recording.replace("poll 303 char:n\n", "")), "Ann", 422,
+             r"two hours"),
+            ("too large", recording + "#" * (256 * 1024), "Ann", 413, r"256 KiB"),
+            ("empty name", recording, "   ", 422, r"empty"),
+            ("long name", recording, "x" * 25, 422, r"longer than 24"),
+            ("control character", recording, "Ann\x07", 422, r"control character"),
+        ]
+        for what, body, name, status, fault in cases:
+            with self.subTest(what):
+                answer = server.submit(body, name=name)
+                self.assertEqual(answer[0], status, answer[2])
+                self.assertRegex(answer[2]["error"], fault)
+        self.assertEqual(server.call("GET", "/api/board?limit=100")[2], {"entries": []})
+
+        first = server.submit(recording, name="x" * 24)
+        self.assertEqual(first[0], 201)
+        again = server.submit(recording, name="Other")
+        self.assertEqual((again[0], again[2]["id"]), (409, first[2]["id"]))
+
+    def test_busy_servers_say_when_to_come_back(self):
+        recording, _ = self.runner.record(SCORED_GAME)
+        limited = self.serve("--submissions-per-minute", "2")
+        answers = [limited.submit(recording)[0] for _ in range(3)]
+        self.assertEqual(answers[:2], [201, 409])
+        status, headers, _ = limited.submit(recording)
+        self.assertEqual(status, 429)
+        self.assertGreater(int(headers["Retry-After"]), 0)
+
+        # One worker replaying a long run, one run waiting: the next finds the
+        # queue full.
+        slow = long_recording(recording.replace("poll 303 char:n\n", ""))
+        crowded = self.serve("--workers", "1", "--queue-limit", "1", "--submissions-per-minute", "0",
+                             db="sqlite:" + os.path.join(self.scratch.name, "crowded.sqlite"))
+        with concurrent.futures.ThreadPoolExecutor(2) as pool:
+            pending = [pool.submit(crowded.submit, slow) for _ in range(2)]
+            time.sleep(0.5)
+            status, headers, _ = crowded.submit(recording)
+            self.assertEqual(status, 503)
+            self.assertGreater(int(headers["Retry-After"]), 0)
+            crowded.stop(signal.SIGKILL)
+            concurrent.futures.wait(pending)
+
+    def test_an_acknowledged_entry_survives_kill_9_and_sigterm_answers_runs_in_hand(self):
+        recording, _ = self.runner.record(SCORED_GAME)
+        server = self.serve()
+        status, _, entry = server.submit(recording)
+        self.assertEqual(status, 201)
+        self.assertEqual(server.stop(signal.SIGKILL), -signal.SIGKILL)
+        again = self.serve()
+        self.assertEqual(again.call("GET", f"/api/runs/{entry['id']}")[2]["score"], 10)
+
+        # A run in hand when SIGTERM comes is still answered, then the
+        # server ends with 0.
+        slow = long_recording(recording.replace("poll 303 char:n\n", ""))
+        with concurrent.futures.ThreadPoolExecutor(1) as pool:
+            pending = pool.submit(again.submit, slow)
+            time.sleep(0.5)
+            self.assertEqual(again.stop(signal.SIGTERM), 0)
+            self.assertEqual(pending.result()[0], 422)
+
+    def test_two_servers_share_one_postgresql(self):
+        try:
+            cluster = PostgresCluster()
+        except FileNotFoundError as missing:
+            self.skipTest(str(missing))
+        try:
+            recording, _ = self.runner.record(SCORED_GAME)
+            idle, _ = self.runner.record(IDLE_START, ["--until-poll", "16003"])
+            first = self.serve(db=cluster.url)
+            second = self.serve(db=cluster.url)
+            with concurrent.futures.ThreadPoolExecutor(2) as pool:
+                answers = sorted(a[0] for a in pool.map(lambda s: s.submit(recording), [first, second]))
+            self.assertEqual(answers, [201, 409])
+            self.assertEqual(second.submit(idle, name="Bo")[0], 201)
+            for server in (first, second):
+                _, _, board = server.call("GET", "/api/board")
+                self.assertEqual([e["score"] for e in board["entries"]], [10, 0])
+        finally:
+            for server in self.servers:
+                server.stop(signal.SIGKILL)
+            self.servers = []
+            cluster.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
