@@ -9,6 +9,7 @@
   const restartButton = document.getElementById('restart');
   const resetButton = document.getElementById('reset');
   const saveButton = document.getElementById('save-recording');
+  const submitButton = document.getElementById('submit-board');
   const fullscreenButton = document.getElementById('fullscreen');
   const touchButton = document.getElementById('touch');
   const watchInput = document.getElementById('watch-recording');
@@ -27,6 +28,9 @@
   const WatchAfterReload = 'oranger-watch';
   // Hours of play take a few hundred kilobytes.
   const LargestRecording = 16e6;
+  // The high-score board the page submits to, when its board.json names one
+  // (the board's server serves it beside the page).
+  let board = null;
 
   function say(text) {
     status.textContent = text;
@@ -78,8 +82,66 @@
       restartButton.hidden = false;
     }
     OrangerBrowser.run({ canvasBox: box, fullscreen: stage, ended, speedChanged: (name) => { speedChoice.value = name; } });
-    if (toWatch) OrangerBrowser.setReplaySpeed(speedChoice.value);
-    else saveButton.disabled = false;
+    if (toWatch) {
+      OrangerBrowser.setReplaySpeed(speedChoice.value);
+    } else {
+      saveButton.disabled = false;
+      submitButton.disabled = false;
+    }
+  }
+
+  // Where the board is, from the page's board.json; null without one.
+  async function findBoard() {
+    try {
+      const response = await fetch('board.json', { cache: 'no-store' });
+      if (!response.ok) return null;
+      const { board: address } = await response.json();
+      return typeof address === 'string' ? new URL(address, window.location.href) : null;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // Sends the game so far (every game that has ended counts) to the board
+  // under a name the player gives.
+  async function submitToBoard() {
+    submitButton.blur();
+    const remembered = localStorage.getItem('oranger-board-name') || '';
+    const name = window.prompt('Your name on the board (up to 24 characters):', remembered);
+    if (name === null) return;
+    try { localStorage.setItem('oranger-board-name', name); } catch (error) { /* the name is not remembered */ }
+    say('Sending the game to the board…');
+    try {
+      const response = await fetch(new URL('api/runs?name=' + encodeURIComponent(name), board), {
+        method: 'POST',
+        headers: { 'Content-Type': 'text/plain' },
+        body: OrangerBrowser.recording(),
+      });
+      const answer = await response.json();
+      if (response.status === 201) {
+        say(`Rank ${answer.rank} on the board with ${answer.score} points.`);
+      } else {
+        say('');
+        warn(answer.error || `The board answered ${response.status}.`);
+      }
+    } catch (error) {
+      say('');
+      warn('The board cannot be reached: ' + (error.message || error) + '.');
+    }
+  }
+
+  // A run of the board to watch, named by ?watch=ID in the page's address.
+  async function watchFromBoard(id) {
+    try {
+      const response = await fetch(new URL(`api/runs/${id}.keys`, board));
+      if (!response.ok) throw new Error(`the board answered ${response.status}`);
+      const text = await response.text();
+      const fault = OrangerBrowser.readRecording(text);
+      if (fault) throw new Error(fault);
+      prepareToWatch(`the board's run ${id}`, text);
+    } catch (error) {
+      warn(`The board's run ${id} cannot be watched: ${error.message || error}.`);
+    }
   }
 
   // A recording chosen or dropped: watched from the start button when the
@@ -220,6 +282,13 @@
     watchDroppedFiles();
     const kept = recordingAfterReload();
     if (kept && !OrangerBrowser.readRecording(kept.text)) prepareToWatch(kept.name, kept.text);
+    board = await findBoard();
+    if (board) {
+      submitButton.hidden = false;
+      submitButton.addEventListener('click', submitToBoard);
+      const id = new URLSearchParams(window.location.search).get('watch');
+      if (id && /^\d+$/.test(id) && !kept) await watchFromBoard(id);
+    }
   }
 
   // A file dropped anywhere on the page is watched.

@@ -1,0 +1,81 @@
+// The game's page served by the board's server: a game played there is
+// submitted with the page's button, shows on the board's page, and its Watch
+// link replays it.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const harness = require('./harness');
+
+const Orboard = process.env.ORBOARD_BIN;
+const BankDir = process.env.ORANGER_BANK_DIR;
+const skip = harness.missing() || (!Orboard || !fs.existsSync(Orboard) ? 'orboard is not built' : false);
+
+// orboard on a free port with the page and a board of its own; resolves to
+// its address.
+function startBoard(folder) {
+  return new Promise((resolve, reject) => {
+    const server = spawn(Orboard, ['serve', '--listen', '127.0.0.1:0', '--db', `sqlite:${folder}/board.sqlite`,
+      '--data', BankDir, '--page', harness.PageDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+    server.stderr.setEncoding('utf8');
+    let said = '';
+    server.stderr.on('data', (text) => {
+      said += text;
+      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
+      if (match) resolve({ url: match[0], stop: () => server.kill('SIGKILL') });
+    });
+    server.once('exit', (code) => reject(new Error(`orboard ended with ${code}: ${said}`)));
+  });
+}
+
+const shared = { folder: null, board: null, browser: null };
+before(async () => {
+  if (skip) return;
+  shared.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'oranger-board-'));
+  shared.board = await startBoard(shared.folder);
+  shared.browser = await harness.launchBrowser();
+});
+after(async () => {
+  if (shared.browser) await shared.browser.close();
+  if (shared.board) shared.board.stop();
+  if (shared.folder) fs.rmSync(shared.folder, { recursive: true, force: true });
+});
+
+test('a game played on the board\'s page is submitted, shows on the board and replays from its Watch link',
+  { skip }, async () => {
+    const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 } });
+    try {
+      const page = await context.newPage();
+      page.on('pageerror', (error) => console.error('page error:', error.message));
+      await page.goto(shared.board.url + 'play/');
+      await page.waitForSelector('#submit-board:not([hidden])', { timeout: 15000 });
+      await page.click('#start');
+      // Title, announcement, a moment of play, Esc to the game-over screen,
+      // a key for it, then N at the prompt.
+      for (const [key, wait] of [['Space', 6000], ['Space', 2000], ['Escape', 1500], ['Space', 1500], ['n', 1500]]) {
+        await page.waitForTimeout(wait);
+        await page.keyboard.press(key);
+      }
+      await page.waitForSelector('body[data-ended="0"]', { timeout: 20000 });
+      page.once('dialog', (dialog) => dialog.accept('Tester <3'));
+      await page.click('#submit-board');
+      await page.waitForFunction(() => /^Rank 1 on the board/.test(document.getElementById('status').textContent),
+        null, { timeout: 20000 });
+
+      await page.goto(shared.board.url);
+      assert.match(await page.textContent('table[data-lives="5"]'), /Tester <3/);
+      await page.click('table[data-lives="5"] a.watch');
+      await page.waitForFunction(() => document.getElementById('start').textContent.includes('to watch the board\'s run'),
+        null, { timeout: 15000 });
+      await page.selectOption('#replay-speed', 'max');
+      await page.click('#start');
+      await page.waitForSelector('body[data-ended="0"]', { timeout: 30000 });
+      assert.equal(await page.textContent('#status'), 'The replay has ended.');
+    } finally {
+      await context.close();
+    }
+  });
