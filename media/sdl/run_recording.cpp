@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
+
+#include "media/sdl/kept_runs.h"
 
 
 namespace media::sdl {
@@ -28,7 +31,10 @@ RunRecording::RunRecording(const DesktopOptions& options) {
         error_ = recorder_->error();
         return;
     }
-    if (options.replayPath.empty()) return;
+    if (options.replayPath.empty()) {
+        keepRun();
+        return;
+    }
 
     const std::string& path = options.replayPath;
     errno = 0;
@@ -43,6 +49,18 @@ RunRecording::RunRecording(const DesktopOptions& options) {
         return;
     }
     replay_.emplace(*reading.recording);
+}
+
+// Every played run is kept among the last ones; the game goes on without
+// when that cannot be done.
+void RunRecording::keepRun() {
+    const std::string path = nextKeptRun(keptRunsFolder(), std::time(nullptr));
+    if (path.empty()) return;
+    recorder_ = startRecording(path, ORANGER_VERSION);
+    if (!recorder_->error().empty()) {
+        std::fprintf(stderr, "oranger: this run is not kept: %s\n", recorder_->error().c_str());
+        recorder_.reset();
+    }
 }
 
 void RunRecording::beforePoll(std::uint64_t n) {

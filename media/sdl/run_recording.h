@@ -1,6 +1,7 @@
 // What --record FILE and --replay FILE ask of a run: the keys written into a
 // recording as they enter the keyboard buffer, or a recording's keys fed to
 // the buffer at their polls while the player's keys stay out of the game.
+// Without either, the run is recorded among the last ones kept.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +35,8 @@ public:
     void finish(const ProgramEnd& end);
 
 private:
+    void keepRun();
+
     std::string error_;
     std::unique_ptr<KeyRecorder> recorder_;
     std::optional<Replay> replay_;

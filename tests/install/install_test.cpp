@@ -86,7 +86,7 @@ std::optional<Png> readRgba(const fs::path& path) {
 }
 
 TEST_F(Installed, ProgramsBanksLauncherDesktopEntryAndIconsAreInPlace) {
-    for (const char* program : {"oranger", "topwipe", "orbit-ranger", "orsim"}) {
+    for (const char* program : {"oranger", "topwipe", "orbit-ranger", "orsim", "orboard"}) {
         const fs::path p = root() / "bin" / program;
         EXPECT_TRUE(fs::is_regular_file(p)) << p;
         EXPECT_EQ(access(p.c_str(), X_OK), 0) << p << " is not executable";
@@ -105,7 +105,7 @@ TEST_F(Installed, ProgramsBanksLauncherDesktopEntryAndIconsAreInPlace) {
         EXPECT_NE(entry.find(line), std::string::npos) << "the desktop entry lacks " << line;
     }
 
-    for (const char* page : {"man6/oranger.6", "man6/orbit-ranger.6", "man6/topwipe.6", "man1/orsim.1"}) {
+    for (const char* page : {"man6/oranger.6", "man6/orbit-ranger.6", "man6/topwipe.6", "man1/orsim.1", "man1/orboard.1"}) {
         const fs::path installed = root() / "share/man" / page;
         ASSERT_TRUE(fs::is_regular_file(installed)) << installed;
         EXPECT_EQ(readFile(installed), readFile(fs::path(SOURCE_DIR) / "docs/man" / fs::path(page).filename())) << page;

@@ -21,6 +21,7 @@ PAGES = {
     "orbit-ranger.6": "oranger",
     "topwipe.6": "topwipe",
     "orsim.1": "orsim",
+    "orboard.1": "orboard",
 }
 
 OPTION_IN_PAGE = re.compile(r"^\.(?:B|BI|BR)\s+\\-\\-((?:[a-z]|\\-)+)")

@@ -117,13 +117,13 @@ TEST_F(Package, LaysTheGameOutAsDebianGamesAre) {
     const fs::path root = unpacked();
     ASSERT_FALSE(root.empty()) << "dpkg-deb -x failed";
     for (const char* path :
-         {"usr/games/oranger", "usr/games/topwipe", "usr/games/orbit-ranger", "usr/bin/orsim",
+         {"usr/games/oranger", "usr/games/topwipe", "usr/games/orbit-ranger", "usr/bin/orsim", "usr/bin/orboard",
           "usr/share/games/orbit-ranger/ship.grh", "usr/share/games/orbit-ranger/orh1.grh",
           "usr/share/applications/org.orbitranger.OrbitRanger.desktop",
           "usr/share/metainfo/org.orbitranger.OrbitRanger.metainfo.xml",
           "usr/share/icons/hicolor/256x256/apps/orbit-ranger.png", "usr/share/man/man6/oranger.6.gz",
           "usr/share/man/man6/orbit-ranger.6.gz", "usr/share/man/man6/topwipe.6.gz", "usr/share/man/man1/orsim.1.gz",
-          "usr/share/doc/orbit-ranger/copyright"}) {
+          "usr/share/man/man1/orboard.1.gz", "usr/share/doc/orbit-ranger/copyright"}) {
         EXPECT_TRUE(fs::is_regular_file(root / path)) << path;
     }
     EXPECT_FALSE(fs::exists(root / "usr/bin/oranger")) << "the game belongs in /usr/games";

@@ -1,0 +1,47 @@
+#include "media/sdl/kept_runs.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace media::sdl {
+
+namespace fs = std::filesystem;
+
+std::string keptRunsFolder() {
+    // XDG_DATA_HOME counts only when it is an absolute path.
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+        return std::string(data) + "/orbit-ranger/runs";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.local/share/orbit-ranger/runs";
+    }
+    return {};
+}
+
+std::string nextKeptRun(const std::string& folder, std::time_t started, std::size_t keep) {
+    std::error_code error;
+    if (folder.empty() || (fs::create_directories(folder, error), error)) return {};
+    // Recordings, whole or left by a crash (".keys.new"), oldest first.
+    std::vector<fs::path> kept;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && (name.ends_with(".keys") || name.ends_with(".keys.new"))) kept.push_back(entry.path());
+    }
+    std::sort(kept.begin(), kept.end());
+    for (std::size_t i = 0; i + std::max<std::size_t>(keep, 1) - 1 < kept.size(); ++i) fs::remove(kept[i], error);
+
+    std::tm local{};
+    localtime_r(&started, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    // Two runs started in the same second get a number.
+    std::string path = folder + "/" + stamp + ".keys";
+    for (int n = 2; fs::exists(path, error) || fs::exists(path + ".new", error); ++n) {
+        path = folder + "/" + stamp + "-" + std::to_string(n) + ".keys";
+    }
+    return path;
+}
+
+}  // namespace media::sdl
