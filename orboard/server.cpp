@@ -190,7 +190,9 @@ struct Server::Impl {
                  [this](const httplib::Request& req, httplib::Response& res) { getRecording(req, res); });
         http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
             const bool healthy = store.healthy();
-            answer(res, healthy ? 200 : 503, json{{"ok", healthy}});
+            const Verifier::Load load = verifier.load();
+            answer(res, healthy ? 200 : 503,
+                   json{{"ok", healthy}, {"replaying", load.replaying}, {"waiting", load.waiting}});
         });
         http.Get("/", [this](const httplib::Request& req, httplib::Response& res) { getBoardPage(req, res); });
         if (!options.pageDir.empty()) {

@@ -114,9 +114,20 @@ void Verifier::work() {
             if (queue_.empty()) return;
             job = std::move(queue_.front());
             queue_.pop_front();
+            ++replaying_;
         }
-        job.result.set_value(replay(job.recording));
+        RunCheck check = replay(job.recording);
+        {
+            const std::lock_guard lock(mutex_);
+            --replaying_;
+        }
+        job.result.set_value(std::move(check));
     }
+}
+
+Verifier::Load Verifier::load() {
+    const std::lock_guard lock(mutex_);
+    return {replaying_, static_cast<int>(queue_.size())};
 }
 
 RunCheck Verifier::replay(const std::string& recording) const {

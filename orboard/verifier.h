@@ -34,6 +34,13 @@ public:
 
     int workers() const { return static_cast<int>(threads_.size()); }
 
+    // Runs being replayed and runs waiting for a worker, now.
+    struct Load {
+        int replaying = 0;
+        int waiting = 0;
+    };
+    Load load();
+
 private:
     struct Job {
         std::string recording;
@@ -49,6 +56,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
+    int replaying_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

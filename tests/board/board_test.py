@@ -4,6 +4,7 @@ import concurrent.futures
 import os
 import re
 import signal
+import socket
 import sys
 import tempfile
 import time
@@ -102,12 +103,27 @@ class Board(unittest.TestCase):
                              db="sqlite:" + os.path.join(self.scratch.name, "crowded.sqlite"))
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
             pending = [pool.submit(crowded.submit, slow) for _ in range(2)]
-            time.sleep(0.5)
+            deadline = time.monotonic() + 30
+            while crowded.call("GET", "/healthz")[2] != {"ok": True, "replaying": 1, "waiting": 1}:
+                self.assertLess(time.monotonic(), deadline, "the two long runs never filled the queue")
+                time.sleep(0.05)
             status, headers, _ = crowded.submit(recording)
             self.assertEqual(status, 503)
             self.assertGreater(int(headers["Retry-After"]), 0)
             crowded.stop(signal.SIGKILL)
             concurrent.futures.wait(pending)
+
+    def test_a_stalled_client_is_cut_off(self):
+        server = self.serve()
+        with socket.create_connection(("127.0.0.1", server.port)) as client:
+            client.sendall(b"POST /api/runs?name=Ann HTTP/1.1\r\nHost: board\r\nContent-Length: 1000\r\n\r\n# Orbit")
+            client.settimeout(20)
+            started = time.monotonic()
+            while client.recv(4096):
+                pass
+            # Cut off after the server's 10 s read timeout, not kept for good.
+            self.assertLess(time.monotonic() - started, 19)
+        self.assertEqual(server.call("GET", "/api/board")[2], {"entries": []})
 
     def test_an_acknowledged_entry_survives_kill_9_and_sigterm_answers_runs_in_hand(self):
         recording, _ = self.runner.record(SCORED_GAME)
@@ -123,7 +139,10 @@ class Board(unittest.TestCase):
         slow = long_recording(recording.replace("poll 303 char:n\n", ""))
         with concurrent.futures.ThreadPoolExecutor(1) as pool:
             pending = pool.submit(again.submit, slow)
-            time.sleep(0.5)
+            deadline = time.monotonic() + 30
+            while again.call("GET", "/healthz")[2]["replaying"] != 1:
+                self.assertLess(time.monotonic(), deadline, "the long run was never replayed")
+                time.sleep(0.05)
             self.assertEqual(again.stop(signal.SIGTERM), 0)
             self.assertEqual(pending.result()[0], 422)
 

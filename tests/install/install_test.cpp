@@ -258,7 +258,13 @@ TEST_F(Launcher, PreparesAFreshGameFolderInXdgDataHomeAndTheWindowComesUp) {
     EXPECT_FALSE(fs::exists(home_ / ".local")) << "XDG_DATA_HOME was not honoured";
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names.size(), 6u) << "leftovers in the game folder";
+    EXPECT_EQ(names.size(), 7u) << "leftovers in the game folder";
+    // The run is kept among the last ones.
+    std::vector<fs::path> runs;
+    for (const auto& e : fs::directory_iterator(folder / "runs")) runs.push_back(e.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].extension(), ".keys");
+    EXPECT_EQ(readFile(runs[0]).rfind("# Orbit Ranger recording\n", 0), 0u);
 }
 
 TEST_F(Launcher, KeepsAnExistingHighScoreAndUsesTheHomeFolderWithoutXdgDataHome) {

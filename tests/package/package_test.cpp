@@ -77,7 +77,10 @@ protected:
         const std::vector<std::string> sh{"sh", "-c", "cd \"$0\" && exec \"$@\"", source.string()};
         build.insert(build.begin(), sh.begin(), sh.end());
         const fs::path log = scratch_ / "build.log";
-        const auto status = runCommand(build, {"SOURCE_DATE_EPOCH=" + commitTime->substr(0, commitTime->find('\n'))},
+        // No debug-symbol package: the test looks at the package itself.
+        const auto status = runCommand(build,
+                                       {"SOURCE_DATE_EPOCH=" + commitTime->substr(0, commitTime->find('\n')),
+                                        "DEB_BUILD_OPTIONS=noautodbgsym"},
                                        900s, log.string());
         built_ = status == 0 && fs::is_regular_file(scratch_ / DebName);
         if (!built_) std::cerr << readFile(log);

@@ -35,6 +35,19 @@ extern char** environ;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -229,12 +242,16 @@ TEST_F(Soak, AThousandGamesInARowKeepMemoryFlatAndTheHighScoreFileWhole) {
     EXPECT_EQ(highScoreOf(last), saved.back());
 
     // Memory: the last tenth of the run uses no more than the second tenth
-    // (the first holds the start-up) and a little slack.
+    // (the first holds the start-up) and a little slack. Under
+    // AddressSanitizer freed memory waits in its quarantine and the resident
+    // size says nothing; its leak check takes the place of this one there.
     ASSERT_GE(seen.rssKb.size(), 20u) << "too few samples to judge the memory";
     const std::size_t tenth = seen.rssKb.size() / 10;
     const long early = *std::max_element(seen.rssKb.begin() + tenth, seen.rssKb.begin() + 2 * tenth);
     const long late = *std::max_element(seen.rssKb.end() - tenth, seen.rssKb.end());
-    EXPECT_LE(late, early + 1024) << "resident memory grew from " << early << " kB to " << late << " kB";
+    if (!UnderAddressSanitizer) {
+        EXPECT_LE(late, early + 1024) << "resident memory grew from " << early << " kB to " << late << " kB";
+    }
     std::cout << games << " games, " << saved.size() << " high scores saved, " << seen.rssKb.size()
               << " samples; resident " << early << " kB early, " << late << " kB late, peak " << seen.peakKb
               << " kB\n";
