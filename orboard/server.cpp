@@ -219,6 +219,11 @@ struct Server::Impl {
                 if (res.status == 404) return refuse(res, 404, "Not found.");
             }
         });
+        // A page on another host whose board.json names this board reads
+        // its answers: the API is public and takes no credentials.
+        http.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+            if (req.path.starts_with("/api/")) res.set_header("Access-Control-Allow-Origin", "*");
+        });
         // One line a request; no addresses.
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
             std::fprintf(stderr, "%s %s %s %d %zu\n", utcNow().c_str(), req.method.c_str(), req.path.c_str(), res.status,

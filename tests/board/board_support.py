@@ -97,10 +97,16 @@ class Server:
             self.process.stderr.close()
 
 
-def long_recording(recording):
-    """`recording` with its end put off for good: the run goes on at the
-    game-over screen until the board's limit of two hours."""
-    return re.sub(r"# end \d+ \w+\n$", "# end 999999999 poll\n", recording)
+def long_recording(recording, polls=999999999):
+    """`recording` with its end put off: the run waits at the game-over
+    screen, some 6500 polls a second of game time, until poll `polls` (by
+    default past the board's limit of two hours)."""
+    return re.sub(r"# end \d+ \w+\n$", f"# end {polls} poll\n", recording)
+
+
+# A run that waits at the game-over screen for some 50 minutes of game time:
+# a second or more of replaying (more under the sanitizers).
+SLOW_POLLS = 20_000_000
 
 
 class PostgresCluster:

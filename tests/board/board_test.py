@@ -11,7 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from board_support import (IDLE_START, SCORED_GAME, PostgresCluster, Runner, Server,  # noqa: E402
+from board_support import (IDLE_START, SCORED_GAME, SLOW_POLLS, PostgresCluster, Runner, Server,  # noqa: E402
                            long_recording)
 
 
@@ -58,6 +58,8 @@ class Board(unittest.TestCase):
         self.assertIn("&lt;i&gt;A&lt;/i&gt;&#39;; DROP runs;--", page)
         self.assertNotIn("<i>A", page)
         self.assertEqual(server.call("GET", "/healthz")[0], 200)
+        # A page elsewhere may read the board.
+        self.assertEqual(server.call("GET", "/api/board")[1].get("Access-Control-Allow-Origin"), "*")
 
     def test_bad_input_gets_a_clear_answer_and_nothing_is_stored(self):
         recording, _ = self.runner.record(SCORED_GAME)
@@ -98,7 +100,7 @@ class Board(unittest.TestCase):
 
         # One worker replaying a long run, one run waiting: the next finds the
         # queue full.
-        slow = long_recording(recording.replace("poll 303 char:n\n", ""))
+        slow = long_recording(recording.replace("poll 303 char:n\n", ""), SLOW_POLLS)
         crowded = self.serve("--workers", "1", "--queue-limit", "1", "--submissions-per-minute", "0",
                              db="sqlite:" + os.path.join(self.scratch.name, "crowded.sqlite"))
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
@@ -136,7 +138,7 @@ class Board(unittest.TestCase):
 
         # A run in hand when SIGTERM comes is still answered, then the
         # server ends with 0.
-        slow = long_recording(recording.replace("poll 303 char:n\n", ""))
+        slow = long_recording(recording.replace("poll 303 char:n\n", ""), SLOW_POLLS)
         with concurrent.futures.ThreadPoolExecutor(1) as pool:
             pending = pool.submit(again.submit, slow)
             deadline = time.monotonic() + 30
@@ -144,7 +146,7 @@ class Board(unittest.TestCase):
                 self.assertLess(time.monotonic(), deadline, "the long run was never replayed")
                 time.sleep(0.05)
             self.assertEqual(again.stop(signal.SIGTERM), 0)
-            self.assertEqual(pending.result()[0], 422)
+            self.assertEqual(pending.result()[0], 201)
 
     def test_two_servers_share_one_postgresql(self):
         try:
