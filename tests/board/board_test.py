@@ -34,6 +34,13 @@ class Board(unittest.TestCase):
         self.servers.append(server)
         return server
 
+    def wait_for_load(self, server, load):
+        """Waits until the server replays and holds waiting the runs `load` says."""
+        deadline = time.monotonic() + 30
+        while (health := server.call("GET", "/healthz")[2]) != {"ok": True, **load}:
+            self.assertLess(time.monotonic(), deadline, f"the server never came to {load}: {health}")
+            time.sleep(0.02)
+
     def test_a_run_is_ranked_with_the_runners_score_and_kept_as_submitted(self):
         recording, summary = self.runner.record(SCORED_GAME)
         idle, _ = self.runner.record(IDLE_START, ["--until-poll", "16003"])
@@ -104,11 +111,10 @@ class Board(unittest.TestCase):
         crowded = self.serve("--workers", "1", "--queue-limit", "1", "--submissions-per-minute", "0",
                              db="sqlite:" + os.path.join(self.scratch.name, "crowded.sqlite"))
         with concurrent.futures.ThreadPoolExecutor(2) as pool:
-            pending = [pool.submit(crowded.submit, slow) for _ in range(2)]
-            deadline = time.monotonic() + 30
-            while crowded.call("GET", "/healthz")[2] != {"ok": True, "replaying": 1, "waiting": 1}:
-                self.assertLess(time.monotonic(), deadline, "the two long runs never filled the queue")
-                time.sleep(0.05)
+            pending = []
+            for load in ({"replaying": 1, "waiting": 0}, {"replaying": 1, "waiting": 1}):
+                pending.append(pool.submit(crowded.submit, slow))
+                self.wait_for_load(crowded, load)
             status, headers, _ = crowded.submit(recording)
             self.assertEqual(status, 503)
             self.assertGreater(int(headers["Retry-After"]), 0)
@@ -141,10 +147,7 @@ class Board(unittest.TestCase):
         slow = long_recording(recording.replace("poll 303 char:n\n", ""), SLOW_POLLS)
         with concurrent.futures.ThreadPoolExecutor(1) as pool:
             pending = pool.submit(again.submit, slow)
-            deadline = time.monotonic() + 30
-            while again.call("GET", "/healthz")[2]["replaying"] != 1:
-                self.assertLess(time.monotonic(), deadline, "the long run was never replayed")
-                time.sleep(0.05)
+            self.wait_for_load(again, {"replaying": 1, "waiting": 0})
             self.assertEqual(again.stop(signal.SIGTERM), 0)
             self.assertEqual(pending.result()[0], 201)
 
