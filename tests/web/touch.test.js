@@ -93,15 +93,22 @@ test('a held direction repeats as the pad\'s does, and fire works while moving',
 
     // Held for a second: a step at once, the first repeat after 250 ms, then
     // one every 40 ms.
+    // How long it was held is timed where the page saw the touches: the
+    // test's own clock would add the time the touches take to arrive.
     const before = start + step;
-    const pressed = Date.now();
+    await page.evaluate(() => {
+      window.touchTimes = [];
+      for (const type of ['pointerdown', 'pointerup']) {
+        document.addEventListener(type, (event) => window.touchTimes.push(event.timeStamp), { capture: true, once: true });
+      }
+    });
     await touch(cdp, page, 'touchStart', [[1, '[data-key="right"]']]);
     await page.waitForTimeout(1000);
     await touch(cdp, page, 'touchEnd', [[1, '[data-key="right"]']]);
-    const held = Date.now() - pressed;
+    const held = await page.evaluate(() => window.touchTimes[1] - window.touchTimes[0]);
     const steps = ((await settledShipLeft(page)) - before) / step;
     const expected = 1 + Math.floor((held - 250) / 40) + 1;
-    assert.ok(Math.abs(steps - expected) <= 2, `${steps} steps in ${held} ms held, not about ${expected}`);
+    assert.ok(Math.abs(steps - expected) <= 2, `${steps} steps in ${held.toFixed(0)} ms held, not about ${expected}`);
 
     // Left held with one finger, fire tapped with another meanwhile: the
     // ship moves on and the shot flies (its beams rise above the ship).
