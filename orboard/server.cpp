@@ -234,9 +234,10 @@ struct Server::Impl {
         http.set_read_timeout(10, 0);
         http.set_write_timeout(10, 0);
         http.set_keep_alive_timeout(5);
-        // Connections are served beside the replays, which hold theirs until
-        // they are answered.
-        const int threads = std::max(16, 4 * verifier.workers());
+        // A connection holds its thread while it is kept alive, and a
+        // submission holds its thread until its replay is answered: enough
+        // threads for many of both.
+        const int threads = std::max(128, 16 * verifier.workers());
         http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     }
 };

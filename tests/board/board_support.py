@@ -11,6 +11,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -71,6 +72,11 @@ class Server:
             self.process.kill()
             raise AssertionError("orboard did not start: " + line + self.process.stderr.read())
         self.port = int(match.group(1))
+        # The access log is read as it comes, so that a full pipe never holds
+        # the server up.
+        self.log = []
+        self.reader = threading.Thread(target=lambda: self.log.extend(self.process.stderr), daemon=True)
+        self.reader.start()
 
     def call(self, method, path, body=None, timeout=60):
         """(status, headers, decoded JSON or text) of one request."""
@@ -91,10 +97,9 @@ class Server:
     def stop(self, sig=signal.SIGTERM):
         if self.process.poll() is None:
             self.process.send_signal(sig)
-        try:
-            return self.process.wait(timeout=30)
-        finally:
-            self.process.stderr.close()
+        status = self.process.wait(timeout=30)
+        self.reader.join(timeout=5)
+        return status
 
 
 def long_recording(recording, polls=999999999):

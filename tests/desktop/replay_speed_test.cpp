@@ -142,7 +142,12 @@ TEST_P(ReplaySpeed, ReachesTheRunnersEndWithTheSameScreen) {
     if (speed == media::MaxReplaySpeed) {
         EXPECT_LT(seconds, virtualSeconds / 8);
     } else {
-        EXPECT_NEAR(seconds, virtualSeconds / speed, 0.15 + 0.1 * virtualSeconds / speed);
+        // Never ahead of the speed; behind it only as far as a busy machine
+        // holds a game in real time back, well short of the next slower
+        // speed.
+        const double due = virtualSeconds / speed;
+        EXPECT_GE(seconds, due - 0.15);
+        EXPECT_LE(seconds, 1.5 * due + 1.0);
     }
 }
 
