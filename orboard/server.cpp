@@ -230,6 +230,9 @@ struct Server::Impl {
                          res.body.size());
         });
         http.set_payload_max_length(LargestRecording);
+        // Answers go out at once: without this a kept-alive connection waits
+        // on the client's delayed acknowledgement after each answer's headers.
+        http.set_tcp_nodelay(true);
         // Slow or stalled clients are cut off.
         http.set_read_timeout(10, 0);
         http.set_write_timeout(10, 0);
