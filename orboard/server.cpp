@@ -9,8 +9,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
+#include "media/input/key_recording.h"
 #include "orboard/board_page.h"
 #include "orboard/names.h"
 #include "orboard/rate_limit.h"
@@ -37,15 +37,6 @@ std::string sha256(const std::string& text) {
         out += Hex[digest[i] & 15];
     }
     return out;
-}
-
-std::string utcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 void answer(httplib::Response& res, int status, const json& body) {
@@ -129,8 +120,8 @@ struct Server::Impl {
             return refuse(res, 500, "The board could not replay the run.");
         }
         const GameResult& best = bestGame(check.games);
-        NewEntry entry{name.name, best.score, best.level, best.startLives, check.polls, check.seconds, utcNow(),
-                       req.body, hash};
+        NewEntry entry{name.name,    best.score,    best.level, best.startLives, check.polls,
+                       check.seconds, media::recordingDate(), req.body,   hash};
         const Store::Added added = store.add(entry);
         if (!added.isNew) {
             return answer(res, 409, json{{"error", "This run is on the board already."}, {"id", added.entry.id}});
@@ -226,8 +217,8 @@ struct Server::Impl {
         });
         // One line a request; no addresses.
         http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-            std::fprintf(stderr, "%s %s %s %d %zu\n", utcNow().c_str(), req.method.c_str(), req.path.c_str(), res.status,
-                         res.body.size());
+            std::fprintf(stderr, "%s %s %s %d %zu\n", media::recordingDate().c_str(), req.method.c_str(),
+                         req.path.c_str(), res.status, res.body.size());
         });
         http.set_payload_max_length(LargestRecording);
         // Answers go out at once: without this a kept-alive connection waits

@@ -1,7 +1,6 @@
 #include "orboard/store.h"
 
-#include <cstdlib>
-
+#include "media/files/player_folder.h"
 #include "orboard/postgres_store.h"
 #include "orboard/sqlite_store.h"
 
@@ -19,16 +18,10 @@ std::unique_ptr<Store> openStore(const std::string& url) {
 }
 
 std::string defaultStoreUrl() {
-    // XDG_DATA_HOME counts only when it is an absolute path.
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    std::string folder;
-    if (dataHome && dataHome[0] == '/') {
-        folder = dataHome;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::string(home ? home : ".") + "/.local/share";
-    }
-    return "sqlite:" + folder + "/orbit-ranger/board.sqlite";
+    // Without a data folder of the player's, the file stays in the current
+    // folder.
+    const std::string folder = media::playerDataFolder();
+    return "sqlite:" + (folder.empty() ? std::string(".") : folder) + "/board.sqlite";
 }
 
 }  // namespace orboard

@@ -1,23 +1,18 @@
 #include "media/sdl/kept_runs.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
+
+#include "media/files/player_folder.h"
 
 namespace media::sdl {
 
 namespace fs = std::filesystem;
 
 std::string keptRunsFolder() {
-    // XDG_DATA_HOME counts only when it is an absolute path.
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-        return std::string(data) + "/orbit-ranger/runs";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        return std::string(home) + "/.local/share/orbit-ranger/runs";
-    }
-    return {};
+    const std::string folder = playerDataFolder();
+    return folder.empty() ? folder : folder + "/runs";
 }
 
 std::string nextKeptRun(const std::string& folder, std::time_t started, std::size_t keep) {

@@ -24,7 +24,7 @@ PUBLIC_HEADERS = {
     "sound": {"sound_queue.h", "synth.h", "wav.h", "virtual_sound_player.h"},
     "time": {"clock.h", "pacer.h", "real_time_platform.h", "replay_speed.h"},
     "input": {"input.h", "keys.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h", "replay.h"},
-    "files": {"atomic_file.h", "file_overlay.h"},
+    "files": {"atomic_file.h", "file_overlay.h", "player_folder.h"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(media/[^"]+)"', re.MULTILINE)
