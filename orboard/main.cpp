@@ -2,6 +2,7 @@
 // replayed. See usageText() and orboard(1).
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +33,9 @@ std::string installedDataDir() {
 // The replay process: the recording on standard input, the check as JSON
 // on standard output.
 int checkRun(const CommandLine& line) {
+    // Replays are batch work: while they keep every core busy, the server's
+    // answers to readers come first. (Failing that, the replay runs as is.)
+    setpriority(PRIO_PROCESS, 0, 10);
     const std::string recording(std::istreambuf_iterator<char>(std::cin), {});
     const std::string data = line.dataDir.empty() ? installedDataDir() : line.dataDir;
     if (chdir(data.c_str()) != 0) {

@@ -1,6 +1,7 @@
 #include "orboard/server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <openssl/evp.h>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 #include "media/input/key_recording.h"
+#include "orboard/answer_cache.h"
 #include "orboard/board_page.h"
 #include "orboard/names.h"
 #include "orboard/rate_limit.h"
@@ -25,6 +27,12 @@ constexpr std::size_t LargestRecording = 256 * 1024;
 constexpr int BusyRetrySeconds = 5;
 constexpr int LongestBoardPage = 100;
 constexpr std::string_view PagePath = "/play/";
+// How long a board answer is kept when nothing this server does changes the
+// board: what other servers add shows at most this much later.
+constexpr auto BoardAnswerAge = std::chrono::seconds(1);
+// Requests one kept-alive connection may make before it is closed: a reader
+// that keeps its connection is not made to connect again and again.
+constexpr std::size_t RequestsPerConnection = 100000;
 
 std::string sha256(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -82,7 +90,10 @@ struct Server::Impl {
     Store& store;
     Verifier& verifier;
     RateLimit rateLimit;
+    AnswerCache boardAnswers{BoardAnswerAge};
     httplib::Server http;
+    // The socket the server listens on, once bound.
+    int listening = -1;
 
     Impl(ServerOptions o, Store& s, Verifier& v)
         : options(std::move(o)), store(s), verifier(v), rateLimit(options.submissionsPerMinute) {}
@@ -126,6 +137,7 @@ struct Server::Impl {
         if (!added.isNew) {
             return answer(res, 409, json{{"error", "This run is on the board already."}, {"id", added.entry.id}});
         }
+        boardAnswers.forget();
         json body = entryJson(added.entry);
         body.erase("date");
         body["rank"] = store.rank(added.entry);
@@ -139,15 +151,19 @@ struct Server::Impl {
         const auto offset = number(req, "offset", 0, 0, 1 << 30);
         if (!lives || (*lives != 5 && *lives != 100)) return refuse(res, 400, "lives is 5 or 100.");
         if (!limit || !offset) return refuse(res, 400, "limit is 1 to 100, offset 0 or more.");
-        json entries = json::array();
-        for (const RankedEntry& ranked : store.board(*lives, *limit, *offset)) {
-            json row = entryJson(ranked.entry);
-            row.erase("lives");
-            row.erase("polls");
-            row["rank"] = ranked.rank;
-            entries.push_back(std::move(row));
-        }
-        answer(res, 200, json{{"entries", entries}});
+        const std::string key = "board " + std::to_string(*lives) + " " + std::to_string(*limit) + " " + std::to_string(*offset);
+        const auto body = boardAnswers.get(key, [&] {
+            json entries = json::array();
+            for (const RankedEntry& ranked : store.board(*lives, *limit, *offset)) {
+                json row = entryJson(ranked.entry);
+                row.erase("lives");
+                row.erase("polls");
+                row["rank"] = ranked.rank;
+                entries.push_back(std::move(row));
+            }
+            return json{{"entries", entries}}.dump();
+        });
+        res.set_content(*body, "application/json");
     }
 
     void getRun(const httplib::Request& req, httplib::Response& res) {
@@ -168,9 +184,12 @@ struct Server::Impl {
     }
 
     void getBoardPage(const httplib::Request&, httplib::Response& res) {
-        std::vector<Board> boards;
-        for (const int lives : {5, 100}) boards.push_back({lives, store.board(lives, LongestBoardPage, 0)});
-        res.set_content(boardPage(boards, options.pageDir.empty() ? "" : PagePath), "text/html; charset=utf-8");
+        const auto page = boardAnswers.get("page", [&] {
+            std::vector<Board> boards;
+            for (const int lives : {5, 100}) boards.push_back({lives, store.board(lives, LongestBoardPage, 0)});
+            return boardPage(boards, options.pageDir.empty() ? "" : PagePath);
+        });
+        res.set_content(*page, "text/html; charset=utf-8");
     }
 
     void routes() {
@@ -228,6 +247,11 @@ struct Server::Impl {
         http.set_read_timeout(10, 0);
         http.set_write_timeout(10, 0);
         http.set_keep_alive_timeout(5);
+        http.set_keep_alive_max_count(RequestsPerConnection);
+        http.set_socket_options([this](int socket) {
+            httplib::default_socket_options(socket);
+            listening = socket;
+        });
         // A connection holds its thread while it is kept alive, and a
         // submission holds its thread until its replay is answered: enough
         // threads for many of both.
@@ -256,6 +280,10 @@ bool Server::run(std::string& error) {
         error = "cannot listen on " + s.options.host + ":" + std::to_string(s.options.port);
         return false;
     }
+    // The library listens with a backlog of 5, which drops connections
+    // while many readers connect at once (each tries again only a second
+    // later); the system's own limit serves a busy board.
+    listen(s.listening, SOMAXCONN);
     std::fprintf(stderr, "orboard: serving the board on http://%s:%d/\n", s.options.host.c_str(), port);
     return s.http.listen_after_bind();
 }

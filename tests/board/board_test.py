@@ -5,14 +5,29 @@ import os
 import re
 import signal
 import socket
+import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from board_support import (IDLE_START, SCORED_GAME, SLOW_POLLS, PostgresCluster, Runner, Server,  # noqa: E402
-                           long_recording)
+from board_support import (IDLE_START, ORBOARD, SCORED_GAME, SLOW_POLLS, PostgresCluster, Runner,  # noqa: E402
+                           Server, long_recording)
+
+
+def eventually(check, seconds=3):
+    """`check` passes within `seconds`: a server's board answers show what
+    changed elsewhere in the database (another server, `orboard remove`)
+    within a second."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return check()
+        except AssertionError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.05)
 
 
 class Board(unittest.TestCase):
@@ -52,6 +67,8 @@ class Board(unittest.TestCase):
         self.assertEqual(scored["polls"], int(summary["polls"]))
         self.assertAlmostEqual(scored["seconds"], float(summary["time"]), places=3)
         self.assertEqual(scored["name"], "<i>A</i>'; DROP runs;--")
+        # The board as read before the next entry is not what is read after it.
+        self.assertEqual(len(server.call("GET", "/api/board?lives=5&limit=10")[2]["entries"]), 1)
         status, _, second = server.submit(idle, name="Bo")
         self.assertEqual((status, second["score"], second["rank"]), (201, 0, 2), second)
 
@@ -67,6 +84,13 @@ class Board(unittest.TestCase):
         self.assertEqual(server.call("GET", "/healthz")[0], 200)
         # A page elsewhere may read the board.
         self.assertEqual(server.call("GET", "/api/board")[1].get("Access-Control-Allow-Origin"), "*")
+
+        # The operator takes an entry down while the server runs.
+        taken = subprocess.run([ORBOARD, "remove", str(second["id"]), "--db", self.db], capture_output=True, text=True)
+        self.assertEqual(taken.returncode, 0, taken.stderr)
+        self.assertEqual(server.call("GET", f"/api/runs/{second['id']}")[0], 404)
+        eventually(lambda: self.assertEqual([e["name"] for e in server.call("GET", "/api/board")[2]["entries"]],
+                                            [scored["name"]]))
 
     def test_bad_input_gets_a_clear_answer_and_nothing_is_stored(self):
         recording, _ = self.runner.record(SCORED_GAME)
@@ -166,8 +190,8 @@ class Board(unittest.TestCase):
             self.assertEqual(answers, [201, 409])
             self.assertEqual(second.submit(idle, name="Bo")[0], 201)
             for server in (first, second):
-                _, _, board = server.call("GET", "/api/board")
-                self.assertEqual([e["score"] for e in board["entries"]], [10, 0])
+                eventually(lambda: self.assertEqual([e["score"] for e in server.call("GET", "/api/board")[2]["entries"]],
+                                                    [10, 0]))
         finally:
             for server in self.servers:
                 server.stop(signal.SIGKILL)

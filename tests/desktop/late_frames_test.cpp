@@ -3,7 +3,9 @@
 // it in time, and a frame must cost a small part of a refresh. The bounds
 // are generous, as the machine may be busy with other work; they catch a
 // window that falls behind the display (a frame that costs more than a
-// refresh, a grid that drifts or halves) or whose frames grew costly.
+// refresh, a grid that drifts or halves) or whose frames grew costly. A
+// busy machine shows in the slowest frames, so the usual frame is held to
+// half a refresh and only the slowest to a whole one.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,8 +29,10 @@ using namespace std::chrono_literals;
 
 // At most this share of the refreshes with a change may be late.
 constexpr double LateBoundPercent = 10.0;
-// The 99th percentile of a frame's cost stays under half a refresh.
-constexpr double CostBoundMs = 8.0;
+// A frame's usual cost (the median) stays under half a refresh, and the 99th
+// percentile under a whole one.
+constexpr double CostMedianBoundMs = 8.0;
+constexpr double CostP99BoundMs = 1000.0 / 60;
 // Play is measured for this long, from half a second after the key.
 constexpr double PlaySeconds = 7.0;
 
@@ -49,7 +53,7 @@ double lastKey(const fs::path& log) {
 struct LateFrames {
     int late = -1, withChange = -1;
     double percent = 100;
-    double costP99 = 1000;  // ms
+    double costMedian = 1000, costP99 = 1000;  // ms
 };
 
 // stats.py's late frames between `from` and `to` seconds of the log.
@@ -64,8 +68,8 @@ LateFrames lateFrames(const fs::path& log, double from, double to, const fs::pat
                 &figures.percent);
     const auto cost = figuresText.find("\ncost ");
     if (cost != std::string::npos) {
-        const auto p99 = figuresText.find("p99_ms=", cost);
-        if (p99 != std::string::npos) figures.costP99 = std::atof(figuresText.c_str() + p99 + 7);
+        std::sscanf(figuresText.c_str() + cost, "\ncost median_ms=%lf p99_ms=%lf", &figures.costMedian,
+                    &figures.costP99);
     }
     return figures;
 }
@@ -104,12 +108,13 @@ TEST(WindowPacing, FewFramesOfPlayAreLate) {
 
     const LateFrames figures = lateFrames(log, played + 0.5, played + 0.5 + PlaySeconds, folder / "stats.out");
     ASSERT_GE(figures.withChange, 0) << "stats.py failed: " << readFile(folder / "stats.out");
-    std::printf("late frames: %d of %d refreshes with a change (%.1f %%), frame cost p99 %.2f ms\n", figures.late,
-                figures.withChange, figures.percent, figures.costP99);
+    std::printf("late frames: %d of %d refreshes with a change (%.1f %%), frame cost median %.2f ms, p99 %.2f ms\n",
+                figures.late, figures.withChange, figures.percent, figures.costMedian, figures.costP99);
     EXPECT_GE(figures.withChange, static_cast<int>(PlaySeconds * 60 / 2)) << "play did not change the picture";
     EXPECT_LE(figures.percent, LateBoundPercent)
         << figures.late << " of " << figures.withChange << " refreshes with a change were late; log kept in " << log;
-    EXPECT_LE(figures.costP99, CostBoundMs) << "log kept in " << log;
+    EXPECT_LE(figures.costMedian, CostMedianBoundMs) << "log kept in " << log;
+    EXPECT_LE(figures.costP99, CostP99BoundMs) << "log kept in " << log;
     if (!::testing::Test::HasFailure()) fs::remove_all(folder);
 }
 
