@@ -22,14 +22,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr double Frame = 1.0 / 60;
+constexpr double FramePeriod = 1.0 / 60;
 
 class DesktopPlatformTest : public ::testing::Test {
 protected:
     DesktopPlatformTest() {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         audio.emplace(origin);
-        platform.emplace(*audio, origin, Frame);
+        platform.emplace(*audio, origin, FramePeriod);
     }
 
     // Runs `step` on its own thread, as the program thread would, and gives
@@ -145,7 +145,7 @@ std::vector<Poll> runPolls(const std::function<void(DesktopPlatform&)>& meanwhil
     const Clock::time_point origin =
         Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clock::now()));
     AudioPlayer audio(origin);
-    DesktopPlatform platform(audio, origin, Frame);
+    DesktopPlatform platform(audio, origin, FramePeriod);
     ProgramThread program(platform, &pollsBetweenTones);
     meanwhile(platform);
     EXPECT_EQ(program.join().reason, "returned");

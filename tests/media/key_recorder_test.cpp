@@ -28,7 +28,7 @@ std::string readFile(const fs::path& path) {
     return text.str();
 }
 
-void drainKeys() {
+void drainKeysInAProgram() {
     mediatest::run([] {
         while (!media::pollKey().empty()) {
         }
@@ -41,10 +41,10 @@ protected:
         folder_ = fs::temp_directory_path() / ("key-recorder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        drainKeys();
+        drainKeysInAProgram();
     }
     void TearDown() override {
-        drainKeys();
+        drainKeysInAProgram();
         fs::remove_all(folder_);
     }
     fs::path folder_;
@@ -69,7 +69,7 @@ TEST_F(KeyRecorderFile, KeysReachTheDiskAsTheyComeAndTheNameAtTheEnd) {
         EXPECT_NE(written.find("\n# orscore.hi fd01\npoll 1 space\npoll 1 char:J\n"), std::string::npos) << written;
         EXPECT_EQ(readFile(path), "an earlier recording");
 
-        drainKeys();  // two polls take the keys, a third finds none
+        drainKeysInAProgram();  // two polls take the keys, a third finds none
         ASSERT_TRUE(media::pushScriptedKey("\x1B"));
         EXPECT_TRUE(recorder.finish("farewell"));
         EXPECT_TRUE(media::pushScriptedKey("n")) << "keys after the end still enter the game";
@@ -102,7 +102,7 @@ TEST_F(KeyRecorderFile, InMemoryTheRecordingIsWholeAtAnyMomentAndEndsOnce) {
     media::MemoryRecording recording("9.9.9");
     fs::current_path(before);
     ASSERT_TRUE(media::pushKey("J"));
-    drainKeys();
+    drainKeysInAProgram();
     // Mid-run: what the keys so far replay as, without an end.
     media::Recording sofar = media::parseRecording(recording.text());
     EXPECT_EQ(sofar.version, "9.9.9");
@@ -119,7 +119,7 @@ TEST_F(KeyRecorderFile, InMemoryTheRecordingIsWholeAtAnyMomentAndEndsOnce) {
 }
 
 TEST(ReplayKeysOnly, ThePlayersKeysStayOutWhileScriptedOnesEnter) {
-    drainKeys();
+    drainKeysInAProgram();
     media::ignorePlayerKeys(true);
     EXPECT_FALSE(media::pushKey(" "));
     EXPECT_TRUE(media::pushScriptedKey("j"));

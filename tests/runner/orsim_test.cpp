@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/runner/orsim_path.h"
 #include "tests/runner/process.h"
 
 namespace {
@@ -20,7 +21,7 @@ using testing_support::writeGameData;
 
 using namespace std::string_literals;
 
-const std::string Orsim = ORSIM_PATH;
+using testing_support::Orsim;
 
 std::string lastLine(const std::string& out) {
     std::string text = out;

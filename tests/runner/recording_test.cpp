@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/input/key_recording.h"
+#include "tests/runner/orsim_path.h"
 #include "tests/runner/process.h"
 
 namespace {
@@ -21,7 +22,7 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 using testing_support::writeGameData;
 
-const std::string Orsim = ORSIM_PATH;
+using testing_support::Orsim;
 
 TEST(KeyName, EveryKeyValueReadsBackAsItself) {
     std::vector<std::string> values;

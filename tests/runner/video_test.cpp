@@ -14,6 +14,7 @@
 
 #include "media/screen/compose.h"
 #include "media/screen/stretch.h"
+#include "tests/runner/orsim_path.h"
 #include "tests/runner/process.h"
 
 namespace {
@@ -24,7 +25,7 @@ using testing_support::TempDir;
 using testing_support::writeFile;
 using testing_support::writeGameData;
 
-const std::string Orsim = ORSIM_PATH;
+using testing_support::Orsim;
 const std::string Ffmpeg = FFMPEG_PATH;
 const std::string Ffprobe = FFPROBE_PATH;
 constexpr media::Size VideoSize{960, 720};

@@ -14,9 +14,9 @@ namespace {
 using media::SoundEntry;
 using soundtest::runSound;
 using soundtest::ticksNow;
+using soundtest::Tone;
+using soundtest::Gap;
 
-constexpr auto Tone = SoundEntry::Kind::Tone;
-constexpr auto Gap = SoundEntry::Kind::Gap;
 
 struct Entry {
     SoundEntry::Kind kind;

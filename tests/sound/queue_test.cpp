@@ -13,8 +13,7 @@ using media::SoundEntry;
 using soundtest::heard;
 using soundtest::runSound;
 using soundtest::ticksNow;
-
-constexpr auto Tone = SoundEntry::Kind::Tone;
+using soundtest::Tone;
 
 bool isIllegalFunctionCall(const media::ProgramEnd& end) {
     return end.status == 1 && end.reason == "fatal: Illegal function call";

@@ -11,6 +11,9 @@
 
 namespace soundtest {
 
+constexpr auto Tone = media::SoundEntry::Kind::Tone;
+constexpr auto Gap = media::SoundEntry::Kind::Gap;
+
 struct Tick {
     long index = 0;  // sound ticks since the run began (first tick is 1)
     media::SpeakerTick speaker;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/runner/process.h"
+#include "tests/topwipe/topwipe_files.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ using testing_support::readFile;
 using testing_support::runProcess;
 using testing_support::TempDir;
 using testing_support::writeFile;
+using topwipe_test::OldFile;
+using topwipe_test::Topwipe;
 
-const std::string Topwipe = TOPWIPE_PATH;
 const std::string Question = "Derzeitigen HISCORE-Stand wirklich zurücksetzen<J/N>? ";
 const std::string ResetFile = "\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00"s;
-const std::string OldFile = "\xFD\x00\x00\x68\xA9\x0A\x00\xD2\x04\x05\x00\x8B\x00\x1E\x00\x0A\x00"s;
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/runner/process.h"
+#include "tests/topwipe/topwipe_files.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ using namespace std::string_literals;
 using testing_support::readFile;
 using testing_support::TempDir;
 using testing_support::writeFile;
+using topwipe_test::OldFile;
+using topwipe_test::Topwipe;
 
-const std::string Topwipe = TOPWIPE_PATH;
-const std::string OldFile = "\xFD\x00\x00\x68\xA9\x0A\x00\xD2\x04\x05\x00\x8B\x00\x1E\x00\x0A\x00"s;
 const std::string Prompt = "zurücksetzen<J/N>? ";
 
 // topwipe running on the slave side of a pseudo-terminal.
