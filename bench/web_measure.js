@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Measures the browser page: download size, time to the start button, the
 // first picture and the title, CPU of the browser while the title waits for
-// a key and during play, each beside a yardstick page of its own in the same
-// browser (an empty refresh loop; a 320x200 picture uploaded and drawn at
+// a key, at a key wait where the program rests, and during play, each
+// beside a yardstick page of its own in the same browser (an empty refresh
+// loop; a 320x200 picture uploaded and drawn at
 // the game's size every refresh), late frames during play, audio blocks
 // played short, and key-to-screen latency at the first level announcement's
 // key wait; a recorded whole game watched at the fastest speed (virtual
@@ -195,6 +196,9 @@ async function main() {
       // The jingle is queued before the announcement polls for its key
       // (some 0.9 s); then a key changes the screen at once.
       await page.waitForTimeout(1500);
+      // Then it only polls for its key: the program rests and the page asks
+      // for no refreshes.
+      if (run === 0) figures.rest = await cpuShare(pid, page, 10000);
       const before = await page.evaluate(() => OrangerBrowser.stats.keyLatencies.length);
       await page.keyboard.press('Space');
       await page.waitForFunction((n) => OrangerBrowser.stats.keyLatencies.length > n, before);
@@ -216,6 +220,8 @@ async function main() {
     const empty = await yardstickShare(browser, yardstickServer.url, pid);
     console.log(`cpu wait_percent=${figures.wait.toFixed(1)} yardstick_percent=${empty.toFixed(1)} ` +
       '(the title\'s key wait; an empty refresh loop)');
+    console.log(`cpu rest_percent=${figures.rest.toFixed(1)} yardstick_percent=${empty.toFixed(1)} ` +
+      '(the first level announcement\'s key wait after its jingle, where the program rests; an empty refresh loop)');
     const drawing = await yardstickShare(browser, yardstickServer.url + '?' + figures.drawn, pid);
     console.log(`cpu play_percent=${figures.play.toFixed(1)} yardstick_percent=${drawing.toFixed(1)} ` +
       '(play; a 320x200 picture uploaded and drawn every refresh)');

@@ -30,4 +30,7 @@ void setKeyObserver(KeyObserver observer);
 // The number of pollKey calls so far in the run.
 std::uint64_t keyPollsMade();
 
+// Whether a key waits in the buffer for the next pollKey.
+bool keysWaiting();
+
 }  // namespace media

@@ -24,6 +24,8 @@ public:
     std::string take();
     // The number of take() calls so far.
     std::uint64_t polls();
+    // Whether a key waits to be taken.
+    bool waiting();
     // Told of each key that push() adds (see media::setKeyObserver).
     void setObserver(Observer observer);
 

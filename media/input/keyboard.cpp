@@ -29,6 +29,11 @@ std::string KeyBuffer::take() {
     return key;
 }
 
+bool KeyBuffer::waiting() {
+    std::lock_guard lock(mutex_);
+    return !keys_.empty();
+}
+
 std::uint64_t KeyBuffer::polls() {
     std::lock_guard lock(mutex_);
     return polls_;
@@ -57,6 +62,8 @@ bool playerKeysIgnored() { return ignoringPlayerKeys; }
 void setKeyObserver(KeyObserver observer) { keyboard.setObserver(std::move(observer)); }
 
 std::uint64_t keyPollsMade() { return keyboard.polls(); }
+
+bool keysWaiting() { return keyboard.waiting(); }
 
 std::string pollKey() {
     platform().beforePoll(keyboard.polls() + 1);

@@ -2,9 +2,18 @@
 
 #include <algorithm>
 
+#include "media/input/input.h"
 #include "media/sound/sound_queue.h"
 
 namespace media {
+
+namespace {
+
+// How long (virtual seconds) the program polls and does nothing else before
+// it rests: long enough for the picture before the wait to be on the screen.
+constexpr double RestAfter = 0.1;
+
+}  // namespace
 
 RealTimePlatform::RealTimePlatform(Clock::time_point origin, double framePeriod, double minSleep)
     : origin_(origin), pacer_(framePeriod, minSleep) {
@@ -38,6 +47,7 @@ void RealTimePlatform::followSpeed(double now) {
 }
 
 void RealTimePlatform::advanceTo(double now) {
+    ++movesSincePoll_;
     followSpeed(now);
     if (soundOnClock_) clockSound_.runUpTo(now);
     bool slept = false;
@@ -69,8 +79,37 @@ void RealTimePlatform::beforePoll(std::uint64_t n) {
     {
         Lock lock(mutex_);
         waitWhilePaused(lock);
+        restWhileOnlyPolling(lock);
     }
     if (beforePoll_) beforePoll_(n);
+}
+
+void RealTimePlatform::restWhileOnlyPolling(Lock& lock) {
+    // Only the last poll's own charge since then, and nothing queued to play.
+    const bool onlyPolled = movesSincePoll_ == 1 && !soundActive() && !beforePoll_ && !fast();
+    movesSincePoll_ = 0;
+    if (!onlyPolled) {
+        onlyPollingSince_ = lastVirtual_;
+        return;
+    }
+    if (lastVirtual_ - onlyPollingSince_ < RestAfter) return;
+    // A key is pushed before keyPressed() wakes the waiters: one that came
+    // since the last poll is seen here, and one that comes during the rest
+    // ends it.
+    if (keysWaiting()) return;
+    const Clock::time_point restBegan = Clock::now();
+    resting_ = true;
+    restChanged(true);
+    wait(lock, std::nullopt, [this] { return closed_ || paused_ || keysWaiting(); });
+    resting_ = false;
+    restChanged(false);
+    // The rest does not count: the program goes on where it stood. A pause
+    // that ends it counts from its own beginning.
+    const Clock::time_point restEnded = paused_ ? pausedAt_ : Clock::now();
+    pacer_.shift(std::chrono::duration<double>(restEnded - restBegan).count());
+    onlyPollingSince_ = lastVirtual_;
+    endIfClosed();
+    waitWhilePaused(lock);
 }
 
 double RealTimePlatform::waitForSound(double now, const std::function<bool()>& done) {

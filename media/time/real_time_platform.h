@@ -1,6 +1,7 @@
 // What the window's and the page's platforms share: the program kept in step
-// with real time, a pause that the pacing does not count, the fatal report's
-// wait for a key, and the end of the program at its next step once closed.
+// with real time, a pause that the pacing does not count, a rest in a key
+// wait where nothing else happens, the fatal report's wait for a key, and
+// the end of the program at its next step once closed.
 // How the program waits is the backend's: on a thread of its own it blocks,
 // on the page's only thread it yields to the browser until woken.
 #pragma once
@@ -47,6 +48,13 @@ public:
     // exactly where it stood.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
+    // Whether the program rests in a key wait: it polls the keyboard and does
+    // nothing else, with no sound queued, so nothing can change but by a
+    // key. It then stops polling until a key comes (or a pause, or the
+    // close), and the rest counts for the pacing no more than a pause does:
+    // the polls it leaves out only read an empty keyboard. Never while a
+    // replay feeds its keys to the polls.
+    bool resting() const { return resting_; }
     // A replay may run faster than real time: the virtual clock then runs
     // `speed` times as fast as the real one (infinity: as fast as the
     // machine allows). Away from 1 the sound player falls silent and the
@@ -88,11 +96,14 @@ protected:
     // The program went on without a pacing sleep: it is behind real time,
     // or runs a replay as fast as it can. Without the lock.
     virtual void ranWithoutSleep() {}
+    // Called with the lock held when a rest begins or ends.
+    virtual void restChanged(bool /*resting*/) {}
 
 private:
     double secondsSinceOrigin(Clock::time_point t) const;
     void endIfClosed() const;
     void waitWhilePaused(Lock& lock);
+    void restWhileOnlyPolling(Lock& lock);
     bool fast() const { return speed_ != 1.0; }
     // Hands the queue between the sound player and the virtual clock as the
     // speed asks; on the program thread.
@@ -105,10 +116,16 @@ private:
     std::atomic<bool> closed_{false};
     std::atomic<bool> paused_{false};
     std::atomic<double> speed_{1.0};
+    std::atomic<bool> resting_{false};
     double lastVirtual_ = 0;  // the program's virtual time at its last step
     Clock::time_point pausedAt_{};
     std::uint64_t keyPresses_ = 0;
     std::function<void(std::uint64_t n)> beforePoll_;
+    // The program's side only: clock moves since the last poll (a poll
+    // makes one of its own), and the virtual time since which the program
+    // has done nothing but poll.
+    int movesSincePoll_ = 0;
+    double onlyPollingSince_ = 0;
     // The program's side only: whether the queue is ticked on the virtual
     // clock, and the player that does it.
     bool soundOnClock_ = false;

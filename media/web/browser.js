@@ -28,6 +28,8 @@ const OrangerBrowser = (() => {
     refreshes: 0,
     lateFrames: 0,
     keyLatencies: [],
+    // Times the program rested in a key wait.
+    rests: 0,
     // Audio blocks of 128 samples played, and those the speaker had not
     // filled in time.
     audioBlocks: 0,
@@ -344,7 +346,12 @@ const OrangerBrowser = (() => {
       finish(status, '');
       return;
     }
-    if (!finished) requestAnimationFrame(refresh);
+    if (finished) return;
+    if (refreshesNeeded()) {
+      requestAnimationFrame(refresh);
+    } else {
+      refreshesStopped = true;
+    }
   }
 
   function finish(status, reason) {
@@ -540,7 +547,10 @@ const OrangerBrowser = (() => {
   // Pads are looked at once one has made itself known: asking for them
   // makes the browser poll its devices for good.
   let padsSeen = false;
-  window.addEventListener('gamepadconnected', () => { padsSeen = true; });
+  window.addEventListener('gamepadconnected', () => {
+    padsSeen = true;
+    restartRefreshes();
+  });
 
   function pollPads(time) {
     if (!padsSeen || !navigator.getGamepads) return;
@@ -557,14 +567,46 @@ const OrangerBrowser = (() => {
   function updatePause() {
     const paused = hidden || pausedByHand;
     Module._oranger_set_paused(paused ? 1 : 0);
-    if (paused && silentClock.pausedAt === null) {
+    updateSpeakerClock();
+    document.body.classList.toggle('paused', paused);
+  }
+
+  // The speaker's clock, and with it the program's sound, stands still while
+  // the game is paused or rests in a key wait (nothing sounds then): the
+  // browser's audio output is suspended meanwhile.
+  function updateSpeakerClock() {
+    const still = hidden || pausedByHand || resting;
+    if (still && silentClock.pausedAt === null) {
       silentClock.pausedAt = performance.now();
-    } else if (!paused && silentClock.pausedAt !== null) {
+    } else if (!still && silentClock.pausedAt !== null) {
       silentClock.start += performance.now() - silentClock.pausedAt;
       silentClock.pausedAt = null;
     }
-    if (audioContext) (paused ? audioContext.suspend() : audioContext.resume()).catch(() => {});
-    document.body.classList.toggle('paused', paused);
+    if (audioContext) (still ? audioContext.suspend() : audioContext.resume()).catch(() => {});
+  }
+
+  // While the program rests in a key wait nothing on the page can change but
+  // by the player, so the page asks for no display refreshes (unless a pad
+  // or a held control needs looking at) until the program goes on.
+  let resting = false;
+  let refreshesStopped = false;
+
+  function restChanged(isResting) {
+    resting = isResting;
+    stats.rests += isResting ? 1 : 0;
+    updateSpeakerClock();
+    if (!resting) restartRefreshes();
+  }
+
+  function restartRefreshes() {
+    if (!refreshesStopped || finished) return;
+    refreshesStopped = false;
+    lastRefresh = null;
+    requestAnimationFrame(refresh);
+  }
+
+  function refreshesNeeded() {
+    return !resting || padsSeen || held.size > 0;
   }
 
   // Starts the program: `canvasBox` holds the canvas, `fullscreen` is what
@@ -580,6 +622,7 @@ const OrangerBrowser = (() => {
     source = document.createElement('canvas');
     sourceContext = source.getContext('2d');
     onEnd = ended;
+    Module.orangerRestChanged = restChanged;
     window.addEventListener('keydown', keyDown);
     document.addEventListener('visibilitychange', () => {
       hidden = document.hidden;

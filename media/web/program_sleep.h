@@ -16,6 +16,8 @@ void oranger_sleep(double milliseconds);
 // Wakes the program's sleep, once the page's event that asks for it is done;
 // nothing when the program does not sleep.
 void oranger_wake();
+// Tells the page that the program rests in a key wait (1) or goes on (0).
+void oranger_rest_changed(int resting);
 }
 
 inline void programSleep(double milliseconds) { oranger_sleep(milliseconds); }

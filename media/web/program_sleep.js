@@ -31,6 +31,12 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // The page stops its display refreshes and its sound clock while the
+  // program rests in a key wait (Module.orangerRestChanged).
+  oranger_rest_changed: function (resting) {
+    if (Module['orangerRestChanged']) Module['orangerRestChanged'](resting !== 0);
+  },
+
   // The program may only be taken up again with none of its code running:
   // after the event that woke it has been handled.
   oranger_wake__deps: ['$OrangerSleep'],

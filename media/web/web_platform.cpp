@@ -62,4 +62,6 @@ void WebPlatform::ranWithoutSleep() {
     if (Clock::now() - lastRest_ >= runLimit_) rest(UntilRefreshMilliseconds);
 }
 
+void WebPlatform::restChanged(bool resting) { oranger_rest_changed(resting ? 1 : 0); }
+
 }  // namespace media::web

@@ -27,6 +27,7 @@ private:
     void waitForSoundTicks(const std::function<bool()>& done) override;
     void holdSound(bool held) override;
     void ranWithoutSleep() override;
+    void restChanged(bool resting) override;
 
     // Yields to the browser for `milliseconds` (see programSleep).
     void rest(double milliseconds);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/input/input.h"
 #include "media/media.h"
 #include "media/sound/sound_queue.h"
 #include "media/time/clock.h"
@@ -181,6 +182,65 @@ TEST_F(DesktopPlatformTest, APausedRunPollsAtTheSameVirtualTimesAsAnUnpausedOne)
         return std::chrono::duration<double>(run.back().real - run.front().real).count();
     };
     EXPECT_NEAR(length(paused) - length(straight), 0.55, 0.1) << "the pause adds its own length, nothing more";
+}
+
+// Key waits as the game's are: nothing but polls, or a poll and one more
+// step of the game's each time round. The virtual times at which the wait
+// began and the key was read are kept.
+std::atomic<double> waitBegan{0};
+std::atomic<double> keyReadAt{0};
+
+void beginWait() {
+    while (!pollKey().empty()) {
+    }
+    setGraphicsMode();
+    waitBegan = clock::now();
+}
+
+void onlyPolling() {
+    beginWait();
+    while (pollKey().empty()) {
+    }
+    keyReadAt = clock::now();
+}
+
+void pollingAndDrawing() {
+    beginWait();
+    while (pollKey().empty()) setPixel(0, 0, 1);
+    keyReadAt = clock::now();
+}
+
+TEST_F(DesktopPlatformTest, AKeyWaitThatOnlyPollsRestsUntilAKeyAndTheRestDoesNotCount) {
+    struct Case {
+        const char* name;
+        void (*program)();
+        bool rests;
+    };
+    platform.reset();  // one audio device at a time
+    audio.reset();
+    for (const Case& c : {Case{"only polling", &onlyPolling, true}, Case{"drawing too", &pollingAndDrawing, false}}) {
+        SCOPED_TRACE(c.name);
+        // The virtual clock goes on from the run before.
+        const Clock::time_point origin =
+            Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clock::now()));
+        AudioPlayer player(origin);
+        DesktopPlatform waiting(player, origin, FramePeriod);
+        ProgramThread program(waiting, c.program);
+        std::this_thread::sleep_for(400ms);
+        const std::uint64_t polls = keyPollsMade();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(waiting.resting(), c.rests);
+        EXPECT_EQ(keyPollsMade() == polls, c.rests) << "whether the polls stopped";
+        pushKey("x");
+        waiting.keyPressed();
+        EXPECT_EQ(program.join().reason, "returned");
+        const double waited = keyReadAt - waitBegan;
+        if (c.rests) {
+            EXPECT_LT(waited, 0.3) << "the rest counted as time in the game";
+        } else {
+            EXPECT_GT(waited, 0.6);
+        }
+    }
 }
 
 TEST_F(DesktopPlatformTest, ClosingWhilePausedEndsTheProgram) {

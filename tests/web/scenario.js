@@ -56,10 +56,22 @@ function labelPictures(runner) {
   return steps;
 }
 
+// Once its jingle has played, the announcement only polls for its key: the
+// program rests and the page asks for no display refreshes until a key.
+async function expectRest(page) {
+  await page.waitForFunction(() => OrangerBrowser.stats.rests > 0, undefined, { timeout: 10000 });
+  // (A refresh asked for before the rest began may still come.)
+  await page.waitForTimeout(100);
+  const refreshes = await page.evaluate(() => OrangerBrowser.stats.refreshes);
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => OrangerBrowser.stats.refreshes), refreshes, 'the page refreshed while the game rested');
+}
+
 async function playFromTheTitle(page, runner, input = Keyboard) {
   await expectStage(page, 'title', runner.atPoll(TitlePoll), Region.Whole);
   await type(page, runner, input, [Space], TitleKeyPoll);
   await expectStage(page, 'announcement', runner.atPoll(AnnouncementPoll), Region.Whole);
+  await expectRest(page);
   await type(page, runner, input, [Space], AnnouncementPoll);
   await expectStage(page, 'play screen', runner.atPoll(PlayPoll), Region.OutsideAlienBand);
 }
