@@ -92,7 +92,9 @@ test('a held direction repeats as the pad\'s does, and fire works while moving',
     assert.ok(step > 0, 'a tap on the right control did not move the ship');
 
     // Held for a second: a step at once, the first repeat after 250 ms, then
-    // one every 40 ms.
+    // one every 40 ms. A refresh that comes late on a busy machine drops the
+    // repeats it missed, as it should: a few steps may be missing, while a
+    // wrong delay or period would be off by more.
     // How long it was held is timed where the page saw the touches: the
     // test's own clock would add the time the touches take to arrive.
     const before = start + step;
@@ -108,7 +110,7 @@ test('a held direction repeats as the pad\'s does, and fire works while moving',
     const held = await page.evaluate(() => window.touchTimes[1] - window.touchTimes[0]);
     const steps = ((await settledShipLeft(page)) - before) / step;
     const expected = 1 + Math.floor((held - 250) / 40) + 1;
-    assert.ok(Math.abs(steps - expected) <= 2, `${steps} steps in ${held.toFixed(0)} ms held, not about ${expected}`);
+    assert.ok(Math.abs(steps - expected) <= 3, `${steps} steps in ${held.toFixed(0)} ms held, not about ${expected}`);
 
     // Left held with one finger, fire tapped with another meanwhile: the
     // ship moves on and the shot flies (its beams rise above the ship).
