@@ -113,6 +113,8 @@ async function yardstickShare(browser, url, pid) {
 // fastest speed, the virtual seconds a real second shows; at 1x, the CPU
 // share in play.
 async function measureReplay(browser, url, pid) {
+  // WebKit's driver here cannot hand the page a file.
+  if (harness.Browser === 'webkit') return null;
   const runner = new harness.Runner();
   for (const [poll, key] of [[3, 'space'], [4, 'space'], [16000, 'space'], [16001, 'space'], [16002, 'char:n']]) {
     runner.add(poll, key);
@@ -225,7 +227,9 @@ async function main() {
     const drawing = await yardstickShare(browser, yardstickServer.url + '?' + figures.drawn, pid);
     console.log(`cpu play_percent=${figures.play.toFixed(1)} yardstick_percent=${drawing.toFixed(1)} ` +
       '(play; a 320x200 picture uploaded and drawn every refresh)');
-    console.log(`cpu replay_1x_percent=${replayCpu.toFixed(1)} play_percent=${figures.play.toFixed(1)} (a recorded game watched at 1x, in play)`);
+    if (replayCpu !== null) {
+      console.log(`cpu replay_1x_percent=${replayCpu.toFixed(1)} play_percent=${figures.play.toFixed(1)} (a recorded game watched at 1x, in play)`);
+    }
     latencies.sort((a, b) => a - b);
     console.log(`latency announcement_key_to_screen_ms median=${latencies[2].toFixed(1)} max=${latencies[4].toFixed(1)} ` +
       `runs=${latencies.map((v) => v.toFixed(1)).join(',')} (refresh ${Period.toFixed(1)} ms)`);
