@@ -17,14 +17,14 @@ AnswerCache::Answer AnswerCache::get(const std::string& key, const std::function
     {
         const std::lock_guard lock(mutex_);
         const auto found = kept_.find(key);
-        // An answer still being built (not yet dated) or young enough serves.
+        // An answer still being built or young enough serves.
         if (found != kept_.end() && found->second.generation == generation_ &&
-            (found->second.built == Clock::time_point{} || Clock::now() - found->second.built < longestAge_)) {
+            (!found->second.built || Clock::now() - *found->second.built < longestAge_)) {
             pending = found->second.answer;
         } else {
             if (kept_.size() >= MostKept) kept_.clear();
             generation = generation_;
-            kept_[key] = Kept{building.get_future().share(), Clock::time_point{}, generation};
+            kept_[key] = Kept{building.get_future().share(), std::nullopt, generation};
         }
     }
     if (pending.valid()) return pending.get();

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -34,7 +35,8 @@ public:
 private:
     struct Kept {
         std::shared_future<Answer> answer;
-        Clock::time_point built;
+        // When its build began; none while it is being built.
+        std::optional<Clock::time_point> built;
         std::uint64_t generation = 0;
     };
 

@@ -135,16 +135,19 @@ void pollsBetweenTones() {
     platform().waitForSound(clock::now(), [] { return !soundActive(); });
 }
 
+// The virtual clock goes on from the run before: the real time at which
+// its 0 lies, for a platform that takes the program on from here.
+Clock::time_point virtualOrigin() {
+    return Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clock::now()));
+}
+
 // The player without a device ticks on the real-time grid itself, so two
 // runs differ by no more than the scheduling of threads.
 std::vector<Poll> runPolls(const std::function<void(DesktopPlatform&)>& meanwhile) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     polls.clear();
     pollCount = 0;
-    // The virtual clock goes on from the run before: virtual time 0 lies
-    // that far back.
-    const Clock::time_point origin =
-        Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clock::now()));
+    const Clock::time_point origin = virtualOrigin();
     AudioPlayer audio(origin);
     DesktopPlatform platform(audio, origin, FramePeriod);
     ProgramThread program(platform, &pollsBetweenTones);
@@ -220,9 +223,7 @@ TEST_F(DesktopPlatformTest, AKeyWaitThatOnlyPollsRestsUntilAKeyAndTheRestDoesNot
     audio.reset();
     for (const Case& c : {Case{"only polling", &onlyPolling, true}, Case{"drawing too", &pollingAndDrawing, false}}) {
         SCOPED_TRACE(c.name);
-        // The virtual clock goes on from the run before.
-        const Clock::time_point origin =
-            Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(clock::now()));
+        const Clock::time_point origin = virtualOrigin();
         AudioPlayer player(origin);
         DesktopPlatform waiting(player, origin, FramePeriod);
         ProgramThread program(waiting, c.program);
