@@ -227,7 +227,10 @@ TEST_F(DesktopPlatformTest, AKeyWaitThatOnlyPollsRestsUntilAKeyAndTheRestDoesNot
         AudioPlayer player(origin);
         DesktopPlatform waiting(player, origin, FramePeriod);
         ProgramThread program(waiting, c.program);
-        std::this_thread::sleep_for(400ms);
+        // A rest is due after a tenth of a second of polls; a busy machine
+        // may take longer to get there.
+        const Clock::time_point restDue = Clock::now() + (c.rests ? 5s : 400ms);
+        while (Clock::now() < restDue && !waiting.resting()) std::this_thread::sleep_for(10ms);
         const std::uint64_t polls = keyPollsMade();
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(waiting.resting(), c.rests);
