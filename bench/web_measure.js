@@ -3,9 +3,10 @@
 // first picture and the title, CPU of the browser while the title waits for
 // a key, at a key wait where the program rests, and during play, each
 // beside a yardstick page of its own in the same browser (an empty refresh
-// loop; a 320x200 picture uploaded and drawn at
-// the game's size every refresh), late frames during play, audio blocks
-// played short, and key-to-screen latency at the first level announcement's
+// loop; a page whose audio output plays silence; a 320x200 picture uploaded
+// and drawn at the game's size every refresh, and how many refreshes a
+// second it gets), late frames during play, audio blocks played short and
+// the sound's lead, and key-to-screen latency at the first level announcement's
 // key wait; a recorded whole game watched at the fastest speed (virtual
 // seconds per real second) and at 1x (CPU in play). Needs the page built
 // (scripts/build-web) and the browser tests' packages (npm ci in
@@ -69,9 +70,10 @@ async function cpuShare(pid, page, ms) {
 // The yardsticks: what any page that shows the game must at least cost in
 // this browser. `draw`: a picture of the game's size uploaded and drawn
 // every refresh onto a canvas of the game page's size, shown at the size the
-// page shows its canvas; otherwise an empty refresh loop.
+// page shows its canvas; `sound`: no refreshes, an audio worklet playing
+// silence once the button is clicked; otherwise an empty refresh loop.
 const Yardstick = `<!DOCTYPE html><meta charset="utf-8"><body style="margin:0;background:#000">
-<canvas id="screen"></canvas><script>
+<button id="sound">sound</button><canvas id="screen"></canvas><script>
 const query = new URLSearchParams(location.search);
 const screen = document.getElementById('screen');
 screen.width = Number(query.get('width'));
@@ -85,7 +87,9 @@ source.height = 200;
 const sourceContext = source.getContext('2d');
 const picture = new ImageData(320, 200);
 let frame = 0;
+window.refreshes = 0;
 function refresh() {
+  window.refreshes += 1;
   if (query.get('draw')) {
     picture.data.fill(frame++ & 255);
     sourceContext.putImageData(picture, 0, 0);
@@ -94,18 +98,31 @@ function refresh() {
   }
   requestAnimationFrame(refresh);
 }
-requestAnimationFrame(refresh);
+if (!query.get('sound')) requestAnimationFrame(refresh);
+const silence = "registerProcessor('silence', class extends AudioWorkletProcessor { process() { return true; } });";
+document.getElementById('sound').onclick = async () => {
+  const audio = new AudioContext({ latencyHint: 'interactive', sampleRate: 48000 });
+  await audio.audioWorklet.addModule(URL.createObjectURL(new Blob([silence], { type: 'text/javascript' })));
+  new AudioWorkletNode(audio, 'silence', { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] }).connect(audio.destination);
+  await audio.resume();
+};
 </script>`;
 
-// CPU of the browser over 10 s on the yardstick page.
+// CPU of the browser over 10 s on the yardstick page, and its refreshes a
+// second.
 async function yardstickShare(browser, url, pid) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
   const page = await context.newPage();
   await page.goto(url);
+  if (url.includes('sound=1')) await page.click('#sound');
   await page.waitForTimeout(2000);
+  const counted = () => page.evaluate(() => [window.refreshes, performance.now()]);
+  const [refreshes, time] = await counted();
   const share = await cpuShare(pid, page, 10000);
+  const [laterRefreshes, laterTime] = await counted();
+  const perSecond = ((laterRefreshes - refreshes) * 1000) / (laterTime - time);
   await context.close();
-  return share;
+  return { share, perSecond };
 }
 
 // A whole game left to the aliens (started, then no key until the game
@@ -213,20 +230,23 @@ async function main() {
         figures.play = cpu;
         console.log(`frames play_refreshes=${end.refreshes - start.refreshes} presents=${end.presents - start.presents} ` +
           `late=${end.lateFrames - start.lateFrames} (a late frame: a refresh that went by with a changed picture unshown)`);
-        console.log(`audio blocks=${end.audioBlocks} short=${end.shortAudioBlocks} (blocks of 128 samples the speaker had not filled in time)`);
+        console.log(`audio blocks=${end.audioBlocks} short=${end.shortAudioBlocks} lead_ms=${end.soundLeadMs.toFixed(0)} ` +
+          '(blocks of 128 samples the speaker had not filled in time; how far ahead of the listener it renders)');
       }
       await context.close();
       runner.remove();
     }
     const replayCpu = await measureReplay(browser, server.url, pid);
-    const empty = await yardstickShare(browser, yardstickServer.url, pid);
+    const empty = (await yardstickShare(browser, yardstickServer.url, pid)).share;
+    const sound = (await yardstickShare(browser, yardstickServer.url + '?sound=1', pid)).share;
     console.log(`cpu wait_percent=${figures.wait.toFixed(1)} yardstick_percent=${empty.toFixed(1)} ` +
-      '(the title\'s key wait; an empty refresh loop)');
+      `sound_output_percent=${sound.toFixed(1)} (the title's key wait, its tune playing over a still picture; ` +
+      'an empty refresh loop; a page whose audio output plays silence, without refreshes)');
     console.log(`cpu rest_percent=${figures.rest.toFixed(1)} yardstick_percent=${empty.toFixed(1)} ` +
       '(the first level announcement\'s key wait after its jingle, where the program rests; an empty refresh loop)');
     const drawing = await yardstickShare(browser, yardstickServer.url + '?' + figures.drawn, pid);
-    console.log(`cpu play_percent=${figures.play.toFixed(1)} yardstick_percent=${drawing.toFixed(1)} ` +
-      '(play; a 320x200 picture uploaded and drawn every refresh)');
+    console.log(`cpu play_percent=${figures.play.toFixed(1)} yardstick_percent=${drawing.share.toFixed(1)} ` +
+      `yardstick_refreshes_per_second=${drawing.perSecond.toFixed(0)} (play; a 320x200 picture uploaded and drawn every refresh)`);
     if (replayCpu !== null) {
       console.log(`cpu replay_1x_percent=${replayCpu.toFixed(1)} play_percent=${figures.play.toFixed(1)} (a recorded game watched at 1x, in play)`);
     }

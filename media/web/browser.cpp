@@ -193,12 +193,12 @@ EMSCRIPTEN_KEEPALIVE void oranger_set_paused(int paused) {
 
 EMSCRIPTEN_KEEPALIVE void oranger_start_speaker(int sampleRate) { browser().speaker.start(sampleRate); }
 
-// The speaker's next samples, rendered until they lie a lead ahead of sample
-// number `heard`: their count as a 32-bit word, then the samples as 32-bit
-// floats. Called again while the count is the most one call gives.
-EMSCRIPTEN_KEEPALIVE const void* oranger_render_sound(double heard) {
+// The speaker's next samples, rendered until they lie `lead` samples ahead
+// of sample number `heard`: their count as a 32-bit word, then the samples as
+// 32-bit floats. Called again while the count is the most one call gives.
+EMSCRIPTEN_KEEPALIVE const void* oranger_render_sound(double heard, double lead) {
     Browser& b = browser();
-    b.sound.count = static_cast<std::int32_t>(b.speaker.renderAhead(heard, b.sound.samples));
+    b.sound.count = static_cast<std::int32_t>(b.speaker.renderAhead(heard, lead, b.sound.samples));
     return &b.sound;
 }
 

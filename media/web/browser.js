@@ -31,9 +31,10 @@ const OrangerBrowser = (() => {
     // Times the program rested in a key wait.
     rests: 0,
     // Audio blocks of 128 samples played, and those the speaker had not
-    // filled in time.
+    // filled in time; how far ahead of what is heard it renders.
     audioBlocks: 0,
     shortAudioBlocks: 0,
+    soundLeadMs: 0,
   };
   let speakerNode = null;
   let audioContext = null;
@@ -210,12 +211,37 @@ const OrangerBrowser = (() => {
     return played.samples + Math.max(0, audioContext.currentTime - played.time) * audioContext.sampleRate;
   }
 
+  // How far ahead of what is heard the speaker's samples are rendered: room
+  // for the page's thread to be held up by its other work (a picture, the
+  // program's steps, the browser's own) before the worklet runs short. The
+  // lead grows when the page's steps come further apart (a slow device that
+  // draws at half the refresh rate, a busy moment) and shrinks back slowly
+  // once they come closer again.
+  const LeadMs = 60;
+  const LeadMarginMs = 20;
+  const MostLeadMs = 200;
+  // The longest recent gap between two feeds counts half after this time.
+  const GapHalfLifeMs = 2000;
+  const feeds = { last: null, longestGap: 0 };
+
+  function leadMs(now) {
+    if (feeds.last !== null) {
+      const gap = now - feeds.last;
+      feeds.longestGap = Math.max(gap, feeds.longestGap * 0.5 ** (gap / GapHalfLifeMs));
+    }
+    feeds.last = now;
+    stats.soundLeadMs = Math.min(MostLeadMs, Math.max(LeadMs, feeds.longestGap + LeadMarginMs));
+    return stats.soundLeadMs;
+  }
+
   // Renders the speaker's samples a lead ahead of sample number `heard` and
-  // posts them to the audio worklet; called at every display refresh.
-  function feedSpeaker(heard) {
+  // posts them to the audio worklet; called at each of the page's steps
+  // while the sound runs.
+  function feedSpeaker(heard, rate) {
     const most = Module._oranger_most_samples();
+    const lead = (leadMs(performance.now()) * rate) / 1000;
     for (;;) {
-      const sound = Module._oranger_render_sound(heard);
+      const sound = Module._oranger_render_sound(heard, lead);
       const count = new Int32Array(Module.HEAPU8.buffer, sound, 1)[0];
       if (speakerNode && count > 0) {
         const samples = new Float32Array(Module.HEAPU8.buffer, sound + 4, count).slice();
@@ -250,7 +276,7 @@ const OrangerBrowser = (() => {
       if (!(await runsWithin(audioContext, AudioStartLimitMs))) throw new Error('the audio output did not start');
       Module._oranger_start_speaker(audioContext.sampleRate);
       played.time = audioContext.currentTime;
-      feedSpeaker(0);
+      feedSpeaker(0, audioContext.sampleRate);
       return true;
     } catch (error) {
       console.warn('no sound output, playing silently:', error);
@@ -316,9 +342,33 @@ const OrangerBrowser = (() => {
     return true;
   }
 
+  // ---- The page's loop
+
+  // While the picture changes the page works at every display refresh: it
+  // takes up the program's steps due by then, shows the picture, looks at
+  // pads and held controls and feeds the speaker. Once nothing has changed
+  // for IdleRefreshes refreshes (a tune playing over a still picture, a
+  // pause, a key wait) it asks for no refreshes, which cost the browser a
+  // composed frame each, and only feeds the speaker by a timer at the same
+  // pace while sound runs; the program's next picture, or its wish to wait
+  // for a refresh, asks for them again.
+  const IdleRefreshes = 6;
+  // What the page waits for to go on: 'refresh', 'timer', the end of the
+  // page's own 'step' under way, or nothing.
+  let waitingFor = null;
+  let idleRefreshes = 0;
+  let speakerTimer = null;
+
+  function feedSpeakerNow() {
+    if (!speakerRuns()) return;
+    if (speakerNode) feedSpeaker(heardByWorklet(), audioContext.sampleRate);
+    else if (silentClock.rate > 0) feedSpeaker(silentlyHeard(), silentClock.rate);
+  }
+
   // One picture per display refresh. A refresh counts as late when one or
   // more refreshes went by unseen while the picture had changed.
   function refresh(time) {
+    waitingFor = 'step';
     if (lastRefresh !== null && time - lastRefresh > 1.5 * (1000 / 60)) {
       if (Module._oranger_changed_since_shown()) stats.lateFrames += Math.round((time - lastRefresh) / (1000 / 60)) - 1;
     }
@@ -328,29 +378,61 @@ const OrangerBrowser = (() => {
     // them.
     Module.orangerWakeForRefresh(performance.now(), 1000 / 60);
     if (present()) {
+      idleRefreshes = 0;
       stats.presents += 1;
       if (stats.firstPicture === null) stats.firstPicture = performance.now();
       if (pendingKey !== null) {
         stats.keyLatencies.push(performance.now() - pendingKey);
         pendingKey = null;
       }
+      if (stats.presents % 30 === 0) keepHighScore();
+    } else {
+      idleRefreshes += 1;
     }
     pollPads(time);
     repeatHeld(time);
-    if (speakerNode) feedSpeaker(heardByWorklet());
-    else if (silentClock.rate > 0) feedSpeaker(silentlyHeard());
-    if (stats.presents % 30 === 0) keepHighScore();
-    const status = Module._oranger_status();
-    if (status >= 0) {
+    feedSpeakerNow();
+    waitingFor = null;
+    goOn({ afterRefresh: true });
+  }
+
+  function speakerTick() {
+    waitingFor = 'step';
+    feedSpeakerNow();
+    waitingFor = null;
+    goOn();
+  }
+
+  function refreshesNeeded() {
+    return idleRefreshes < IdleRefreshes || Module._oranger_changed_since_shown() || Module.orangerAwaitsRefresh() ||
+      padsSeen || held.size > 0;
+  }
+
+  function speakerRuns() {
+    return (speakerNode !== null || silentClock.rate > 0) && silentClock.pausedAt === null;
+  }
+
+  // Asks for what the page needs next: called after each of its steps and
+  // whenever the program has run or the player has acted.
+  function goOn({ afterRefresh = false } = {}) {
+    if (finished) return;
+    if (Module._oranger_status() >= 0) {
       present();
-      finish(status, '');
+      finish(Module._oranger_status(), '');
       return;
     }
-    if (finished) return;
+    if (waitingFor === 'refresh' || waitingFor === 'step') return;
     if (refreshesNeeded()) {
+      if (waitingFor === 'timer') clearTimeout(speakerTimer);
+      // Refreshes that went by unasked for are not late.
+      if (!afterRefresh) lastRefresh = null;
+      waitingFor = 'refresh';
       requestAnimationFrame(refresh);
-    } else {
-      refreshesStopped = true;
+    } else if (waitingFor === null && speakerRuns()) {
+      waitingFor = 'timer';
+      speakerTimer = setTimeout(speakerTick, 1000 / 60);
+    } else if (waitingFor === null) {
+      keepHighScore();
     }
   }
 
@@ -518,6 +600,7 @@ const OrangerBrowser = (() => {
     } else if (!held.has(id)) {
       const repeats = press();
       held.set(id, { press, next: repeats ? time + RepeatDelay : Infinity });
+      goOn();
     }
   }
 
@@ -549,7 +632,7 @@ const OrangerBrowser = (() => {
   let padsSeen = false;
   window.addEventListener('gamepadconnected', () => {
     padsSeen = true;
-    restartRefreshes();
+    goOn();
   });
 
   function pollPads(time) {
@@ -569,6 +652,7 @@ const OrangerBrowser = (() => {
     Module._oranger_set_paused(paused ? 1 : 0);
     updateSpeakerClock();
     document.body.classList.toggle('paused', paused);
+    goOn();
   }
 
   // The speaker's clock, and with it the program's sound, stands still while
@@ -578,6 +662,8 @@ const OrangerBrowser = (() => {
     const still = hidden || pausedByHand || resting;
     if (still && silentClock.pausedAt === null) {
       silentClock.pausedAt = performance.now();
+      // The gap until the sound goes on is no gap between feeds.
+      feeds.last = null;
     } else if (!still && silentClock.pausedAt !== null) {
       silentClock.start += performance.now() - silentClock.pausedAt;
       silentClock.pausedAt = null;
@@ -585,28 +671,15 @@ const OrangerBrowser = (() => {
     if (audioContext) (still ? audioContext.suspend() : audioContext.resume()).catch(() => {});
   }
 
-  // While the program rests in a key wait nothing on the page can change but
-  // by the player, so the page asks for no display refreshes (unless a pad
-  // or a held control needs looking at) until the program goes on.
+  // While the program rests in a key wait nothing sounds and nothing on the
+  // page can change but by the player.
   let resting = false;
-  let refreshesStopped = false;
 
   function restChanged(isResting) {
     resting = isResting;
     stats.rests += isResting ? 1 : 0;
     updateSpeakerClock();
-    if (!resting) restartRefreshes();
-  }
-
-  function restartRefreshes() {
-    if (!refreshesStopped || finished) return;
-    refreshesStopped = false;
-    lastRefresh = null;
-    requestAnimationFrame(refresh);
-  }
-
-  function refreshesNeeded() {
-    return !resting || padsSeen || held.size > 0;
+    goOn();
   }
 
   // Starts the program: `canvasBox` holds the canvas, `fullscreen` is what
@@ -623,6 +696,7 @@ const OrangerBrowser = (() => {
     sourceContext = source.getContext('2d');
     onEnd = ended;
     Module.orangerRestChanged = restChanged;
+    Module.orangerProgramRan = () => goOn();
     window.addEventListener('keydown', keyDown);
     document.addEventListener('visibilitychange', () => {
       hidden = document.hidden;
@@ -640,9 +714,8 @@ const OrangerBrowser = (() => {
     } catch (error) {
       programFailed(error);
     }
-    updatePause();
     keepScreenAwake(true);
-    requestAnimationFrame(refresh);
+    updatePause();
   }
 
   // The visible canvas brought back to the program's picture size, RGBA: the

@@ -2,13 +2,16 @@
 // is set aside, the browser runs its events, and a timer or the page's wake
 // takes the program up again. A sleep that ends by the next display refresh
 // ends in that refresh instead (Module.orangerWakeForRefresh), just before
-// the page shows the picture: one task a refresh does both.
+// the page shows the picture: one task a refresh does both. After each run
+// of the program the page looks whether it has something to show
+// (Module.orangerProgramRan).
 mergeInto(LibraryManager.library, {
   $OrangerSleep: { wake: null, timer: null, due: Infinity },
   $OrangerSleep__postset:
     'Module["orangerWakeForRefresh"] = function (time, period) {' +
     '  if (OrangerSleep.wake && OrangerSleep.due <= time + period / 2) OrangerSleep.wake();' +
-    '};',
+    '};' +
+    'Module["orangerAwaitsRefresh"] = function () { return OrangerSleep.due === 0; };',
 
   oranger_sleep__deps: ['$OrangerSleep'],
   oranger_sleep: function (milliseconds) {
@@ -19,6 +22,7 @@ mergeInto(LibraryManager.library, {
         OrangerSleep.due = Infinity;
         clearTimeout(OrangerSleep.timer);
         wakeUp();
+        if (Module['orangerProgramRan']) Module['orangerProgramRan']();
       };
       OrangerSleep.wake = wake;
       if (milliseconds >= 0) {

@@ -8,11 +8,6 @@ namespace media::web {
 
 namespace {
 
-// How far ahead of the listener the samples are rendered: room for the
-// page's thread to be held up by its other work (a picture, the program's
-// steps, the browser's own) before the worklet runs short.
-constexpr double LeadSeconds = 0.060;
-
 // Samples are handed over in the worklet's blocks of 128.
 constexpr std::size_t BlockSamples = 128;
 
@@ -23,14 +18,13 @@ Speaker::Speaker(std::function<void()> ticked) : ticked_(std::move(ticked)) {}
 void Speaker::start(int sampleRate) {
     if (voice_) return;
     voice_.emplace(sampleRate);
-    leadSamples_ = LeadSeconds * sampleRate;
 }
 
-std::size_t Speaker::renderAhead(double heard, std::span<float> out) {
+std::size_t Speaker::renderAhead(double heard, double lead, std::span<float> out) {
     if (!voice_) return 0;
     // Real time can run ahead of what was rendered (the page was held up):
     // the speaker catches up on the ticks it missed.
-    const double wanted = std::max(0.0, heard + leadSamples_ - written_);
+    const double wanted = std::max(0.0, heard + lead - written_);
     const std::size_t blocks = std::min((static_cast<std::size_t>(wanted) + BlockSamples - 1) / BlockSamples,
                                         out.size() / BlockSamples);
     const std::size_t count = blocks * BlockSamples;

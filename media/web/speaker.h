@@ -1,7 +1,7 @@
 // The browser's sound player, on the page's only thread. The page asks it for
 // the samples that its audio worklet will need next; rendering them ticks the
-// sound queue on the exact tick grid of the sample stream, a short lead ahead
-// of what is heard. Without audio output the page counts real time as heard,
+// sound queue on the exact tick grid of the sample stream, a lead ahead of
+// what is heard (the page sets it by how long its thread may be held up). Without audio output the page counts real time as heard,
 // so the game keeps its timing.
 #pragma once
 
@@ -23,9 +23,9 @@ public:
     void start(int sampleRate);
 
     // Renders the samples that follow the last rendered one into `out`
-    // until they lie a lead ahead of sample number `heard` (at most as many
-    // as `out` holds, in whole blocks); gives how many.
-    std::size_t renderAhead(double heard, std::span<float> out);
+    // until they lie `lead` samples ahead of sample number `heard` (at most
+    // as many as `out` holds, in whole blocks); gives how many.
+    std::size_t renderAhead(double heard, double lead, std::span<float> out);
 
     // While held (a replay away from 1x) the speaker is silent and leaves
     // the queue to the program, which ticks it on its virtual clock.
@@ -34,7 +34,6 @@ public:
 private:
     std::function<void()> ticked_;
     std::optional<SquareVoice> voice_;
-    double leadSamples_ = 0;
     double written_ = 0;
     bool held_ = false;
 };

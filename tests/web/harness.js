@@ -225,10 +225,17 @@ function leftEdge(page, rows, starRows) {
 
 // Loads the page in a fresh browser context and starts the game; with
 // `withoutAudio`, in a browser that has no Web Audio at all; with `touch`, by
-// a tap.
-async function openGame(context, url, { withoutAudio = false, touch = false } = {}) {
+// a tap; `holdUp`: { ms, every }, the page's thread is kept busy for `ms`
+// every `every` ms from the page's start.
+async function openGame(context, url, { withoutAudio = false, touch = false, holdUp = null } = {}) {
   const page = await context.newPage();
   if (withoutAudio) await page.addInitScript(() => { window.AudioContext = undefined; });
+  if (holdUp) {
+    await page.addInitScript(({ ms, every }) => setInterval(() => {
+      const end = performance.now() + ms;
+      while (performance.now() < end);
+    }, every), holdUp);
+  }
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(url);
   await page.waitForSelector('#start:not([disabled])', { timeout: 15000 });

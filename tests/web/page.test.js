@@ -177,46 +177,59 @@ test('without sound output the game plays silently in the runner\'s time', { ski
   }
 });
 
-test('the speaker plays the title tune with the runner\'s tone lengths', { skip }, async (t) => {
-  const runner = new Runner();
-  const context = await shared.browser.newContext();
-  try {
-    const page = await openGame(context, shared.server.url);
-    await page.waitForSelector('body[data-sound]', { timeout: 5000 });
-    if (harness.Browser === 'firefox' && await page.locator('body[data-sound="off"]').count() > 0) {
-      t.skip('Firefox has no sound output on this machine');
-      return;
+// A page whose thread is held up now and then (a slow device, a busy moment)
+// renders the sound further ahead: no tone breaks.
+for (const { name, holdUp } of [
+  { name: 'steadily', holdUp: null },
+  { name: 'with the page held up for 100 ms every 400 ms', holdUp: { ms: 100, every: 400 } },
+]) {
+  test(`the speaker plays the title tune with the runner's tone lengths ${name}`, { skip }, async (t) => {
+    const runner = new Runner();
+    const context = await shared.browser.newContext();
+    try {
+      const page = await openGame(context, shared.server.url, { holdUp });
+      await page.waitForSelector('body[data-sound]', { timeout: 5000 });
+      if (harness.Browser === 'firefox' && await page.locator('body[data-sound="off"]').count() > 0) {
+        t.skip('Firefox has no sound output on this machine');
+        return;
+      }
+      assert.equal(await page.evaluate(() => OrangerBrowser.audio().context.sampleRate), 48000);
+      await tapSpeaker(page);
+      await page.waitForTimeout(7000);
+      const tapped = await page.evaluate(() => {
+        const all = [];
+        for (const block of window.tapped) all.push(...block);
+        return all;
+      });
+      const played = harness.soundingRuns(Float64Array.from(tapped));
+      const expected = harness.soundingRuns(harness.wavSamples(runner.soundUntil(12)));
+      assert.ok(played.length >= 20, `only ${played.length} tones were heard`);
+      // Every tone lasts as long as the runner's, to a sample either way for
+      // where the tick grid falls, and no pause between two is shorter: a
+      // pause can only grow, when the program reaches its next string late in
+      // real time.
+      for (let i = 0; i < 20; ++i) {
+        const [start, end] = played[i];
+        const [wantedStart, wantedEnd] = expected[i];
+        assert.ok(Math.abs((end - start) - (wantedEnd - wantedStart)) <= 1,
+          `tone ${i} lasts ${end - start} samples, the runner's ${wantedEnd - wantedStart}`);
+        if (i === 0) continue;
+        const pause = start - played[i - 1][1];
+        const wantedPause = wantedStart - expected[i - 1][1];
+        assert.ok(pause >= wantedPause - 1, `the pause before tone ${i} is ${pause} samples, the runner's ${wantedPause}`);
+      }
+      // The tune plays on over the still title without display refreshes.
+      const [refreshes, blocks] = await page.evaluate(() => [OrangerBrowser.stats.refreshes, window.tapped.length]);
+      await page.waitForTimeout(300);
+      const [laterRefreshes, laterBlocks] = await page.evaluate(() => [OrangerBrowser.stats.refreshes, window.tapped.length]);
+      assert.equal(laterRefreshes, refreshes, 'the page refreshed over a still picture');
+      assert.ok(laterBlocks > blocks, 'the sound stopped');
+    } finally {
+      await context.close();
+      runner.remove();
     }
-    assert.equal(await page.evaluate(() => OrangerBrowser.audio().context.sampleRate), 48000);
-    await tapSpeaker(page);
-    await page.waitForTimeout(7000);
-    const tapped = await page.evaluate(() => {
-      const all = [];
-      for (const block of window.tapped) all.push(...block);
-      return all;
-    });
-    const played = harness.soundingRuns(Float64Array.from(tapped));
-    const expected = harness.soundingRuns(harness.wavSamples(runner.soundUntil(12)));
-    assert.ok(played.length >= 20, `only ${played.length} tones were heard`);
-    // Every tone lasts as long as the runner's, to a sample either way for
-    // where the tick grid falls, and no pause between two is shorter: a
-    // pause can only grow, when the program reaches its next string late in
-    // real time.
-    for (let i = 0; i < 20; ++i) {
-      const [start, end] = played[i];
-      const [wantedStart, wantedEnd] = expected[i];
-      assert.ok(Math.abs((end - start) - (wantedEnd - wantedStart)) <= 1,
-        `tone ${i} lasts ${end - start} samples, the runner's ${wantedEnd - wantedStart}`);
-      if (i === 0) continue;
-      const pause = start - played[i - 1][1];
-      const wantedPause = wantedStart - expected[i - 1][1];
-      assert.ok(pause >= wantedPause - 1, `the pause before tone ${i} is ${pause} samples, the runner's ${wantedPause}`);
-    }
-  } finally {
-    await context.close();
-    runner.remove();
-  }
-});
+  });
+}
 
 // A standard-mapping pad whose buttons the test holds, in place of the
 // browser's own.
