@@ -242,7 +242,10 @@ TEST_F(DesktopPlatformTest, AKeyWaitThatOnlyPollsRestsUntilAKeyAndTheRestDoesNot
         if (c.rests) {
             EXPECT_LT(waited, 0.3) << "the rest counted as time in the game";
         } else {
-            EXPECT_GT(waited, 0.6);
+            // The wait counted in the game as it went by: some 0.7 s, less
+            // what a busy machine took to start the program. (A rest would
+            // have stopped it at about 0.1 s.)
+            EXPECT_GT(waited, 0.45);
         }
     }
 }
