@@ -218,10 +218,10 @@ const OrangerBrowser = (() => {
   // draws at half the refresh rate, a busy moment) and shrinks back slowly
   // once they come closer again.
   const LeadMs = 60;
-  const LeadMarginMs = 20;
+  const LeadMarginMs = 30;
   const MostLeadMs = 200;
   // The longest recent gap between two feeds counts half after this time.
-  const GapHalfLifeMs = 2000;
+  const GapHalfLifeMs = 4000;
   const feeds = { last: null, longestGap: 0 };
 
   function leadMs(now) {

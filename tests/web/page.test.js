@@ -207,8 +207,10 @@ for (const { name, holdUp } of [
       // Every tone lasts as long as the runner's, to a sample either way for
       // where the tick grid falls, and no pause between two is shorter: a
       // pause can only grow, when the program reaches its next string late in
-      // real time.
-      for (let i = 0; i < 20; ++i) {
+      // real time. (The last tone heard may go on after the tap's end.)
+      const heard = played.length - 1;
+      assert.ok(expected.length >= heard, `${heard} tones were heard, the runner plays ${expected.length}`);
+      for (let i = 0; i < heard; ++i) {
         const [start, end] = played[i];
         const [wantedStart, wantedEnd] = expected[i];
         assert.ok(Math.abs((end - start) - (wantedEnd - wantedStart)) <= 1,
