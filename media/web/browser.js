@@ -353,9 +353,10 @@ const OrangerBrowser = (() => {
   // pace while sound runs; the program's next picture, or its wish to wait
   // for a refresh, asks for them again.
   const IdleRefreshes = 6;
-  // What the page waits for to go on: 'refresh', 'timer', the end of the
-  // page's own 'step' under way, or nothing.
-  let waitingFor = null;
+  // What the page waits for to go on: the program's 'start', a 'refresh', the
+  // speaker's 'timer', the end of the page's own 'step' under way, or
+  // nothing.
+  let waitingFor = 'start';
   let idleRefreshes = 0;
   let speakerTimer = null;
 
@@ -415,7 +416,7 @@ const OrangerBrowser = (() => {
   // Asks for what the page needs next: called after each of its steps and
   // whenever the program has run or the player has acted.
   function goOn({ afterRefresh = false } = {}) {
-    if (finished) return;
+    if (finished || waitingFor === 'start') return;
     if (Module._oranger_status() >= 0) {
       present();
       finish(Module._oranger_status(), '');
@@ -715,6 +716,7 @@ const OrangerBrowser = (() => {
       programFailed(error);
     }
     keepScreenAwake(true);
+    waitingFor = null;
     updatePause();
   }
 

@@ -226,8 +226,9 @@ function leftEdge(page, rows, starRows) {
 // Loads the page in a fresh browser context and starts the game; with
 // `withoutAudio`, in a browser that has no Web Audio at all; with `touch`, by
 // a tap; `holdUp`: { ms, every }, the page's thread is kept busy for `ms`
-// every `every` ms from the page's start.
-async function openGame(context, url, { withoutAudio = false, touch = false, holdUp = null } = {}) {
+// every `every` ms from the page's start; `beforeStart(page)` runs once the
+// start button can be pressed, before it is.
+async function openGame(context, url, { withoutAudio = false, touch = false, holdUp = null, beforeStart = null } = {}) {
   const page = await context.newPage();
   if (withoutAudio) await page.addInitScript(() => { window.AudioContext = undefined; });
   if (holdUp) {
@@ -239,6 +240,7 @@ async function openGame(context, url, { withoutAudio = false, touch = false, hol
   page.on('pageerror', (error) => console.error('page error:', error.message));
   await page.goto(url);
   await page.waitForSelector('#start:not([disabled])', { timeout: 15000 });
+  if (beforeStart) await beforeStart(page);
   if (touch) await page.tap('#start');
   else await page.click('#start');
   return page;

@@ -250,12 +250,11 @@ async function holdPadButton(page, index, ms) {
   await page.evaluate((i) => { window.padButtons[i].pressed = false; }, index);
 }
 
-test('a pad leaves the title and moves the ship; a hidden page stands still', { skip }, async () => {
+test('a pad known before the start leaves the title and moves the ship; a hidden page stands still', { skip }, async () => {
   const runner = new Runner();
   const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 } });
   try {
-    const page = await openGame(context, shared.server.url);
-    await fakePad(page);
+    const page = await openGame(context, shared.server.url, { beforeStart: fakePad });
     await expectStage(page, 'title', runner.atPoll(TitlePoll), Region.Whole);
     // The bottom button (standard index 0) is the fire key, which leaves
     // the title and the announcement.
