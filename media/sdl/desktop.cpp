@@ -65,6 +65,9 @@ bool onInvisibleDisplay() {
     return invisible && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr;
 }
 
+// The window opens hidden: making its renderer may replace the system's
+// window under it (for one that OpenGL can draw in), which would flash an
+// empty window first.
 sdl::WindowHandle openWindow(const sdl::Settings& settings) {
     SDL_DisplayMode desktop{};
     Size desktopSize{1280, 960};
@@ -77,7 +80,7 @@ sdl::WindowHandle openWindow(const sdl::Settings& settings) {
     const Uint32 fullscreen = settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     sdl::WindowHandle window(SDL_CreateWindow("Orbit Ranger", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                               size.width, size.height,
-                                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullscreen));
+                                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullscreen));
     if (window) SDL_SetWindowMinimumSize(window.get(), 320, 240);
     if (window && settings.fullscreen) SDL_ShowCursor(SDL_DISABLE);
     return window;
@@ -348,6 +351,7 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     if (!window) return failed("cannot open the window");
     sdl::Presenter presenter(window.get());
     if (!presenter.ok()) return failed("cannot draw in the window");
+    SDL_ShowWindow(window.get());
 
     const double period = refreshPeriod(window.get());
     SDL_StartTextInput();
