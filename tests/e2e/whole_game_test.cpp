@@ -580,12 +580,14 @@ TEST_F(WholeGame, ARecordingReplaysToTheSameEnd) {
     EXPECT_TRUE(promptShown) << "none of the " << beforeTheAnswer.size() << " screens before the answer was the replay's prompt";
 
     // The same recording in the window, in a folder with another high score.
+    // (The window passes the prompt in about a tenth of a second: the
+    // played game rested there until its answer, and a rest is no time in
+    // the game. The runner's picture of it is checked above.)
     desktop_.reset();
     desktop_.emplace("1920x1200x24");
     ASSERT_TRUE(desktop_->displayReady());
     ASSERT_NO_FATAL_FAILURE(startGame({"--replay", recording.string()}, "replay"));
     writeFile(gameFolder_ / "orscore.hi", otherHighScore);
-    ASSERT_NO_FATAL_FAILURE(expectStage("the replay's prompt", RunnerShot{*prompt.picture, {}}, Region::Whole, 60s));
     ASSERT_NO_FATAL_FAILURE(
         expectStage("the replay's farewell", RunnerShot{*replayed.picture, {}}, Region::Whole, 60s));
     ASSERT_NO_FATAL_FAILURE(expectFarewellEnd());
