@@ -417,9 +417,10 @@ const OrangerBrowser = (() => {
   // whenever the program has run or the player has acted.
   function goOn({ afterRefresh = false } = {}) {
     if (finished || waitingFor === 'start') return;
-    if (Module._oranger_status() >= 0) {
+    const status = Module._oranger_status();
+    if (status >= 0) {
       present();
-      finish(Module._oranger_status(), '');
+      finish(status, '');
       return;
     }
     if (waitingFor === 'refresh' || waitingFor === 'step') return;

@@ -35,7 +35,7 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // The page stops its display refreshes and its sound clock while the
+  // The page stops its sound clock and suspends its audio output while the
   // program rests in a key wait (Module.orangerRestChanged).
   oranger_rest_changed: function (resting) {
     if (Module['orangerRestChanged']) Module['orangerRestChanged'](resting !== 0);

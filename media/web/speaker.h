@@ -1,8 +1,9 @@
 // The browser's sound player, on the page's only thread. The page asks it for
 // the samples that its audio worklet will need next; rendering them ticks the
 // sound queue on the exact tick grid of the sample stream, a lead ahead of
-// what is heard (the page sets it by how long its thread may be held up). Without audio output the page counts real time as heard,
-// so the game keeps its timing.
+// what is heard (the page sets it by how long its thread may be held up).
+// Without audio output the page counts real time as heard, so the game keeps
+// its timing.
 #pragma once
 
 #include <cstdint>
