@@ -189,8 +189,9 @@ TEST_F(DesktopPlatformTest, APausedRunPollsAtTheSameVirtualTimesAsAnUnpausedOne)
 
 // Key waits as the game's are: nothing but polls, or a poll and one more
 // step of the game's each time round. The virtual times at which the wait
-// began and the key was read are kept.
+// began, made its last step and read the key are kept.
 std::atomic<double> waitBegan{0};
+std::atomic<double> lastStep{0};
 std::atomic<double> keyReadAt{0};
 
 void beginWait() {
@@ -209,7 +210,10 @@ void onlyPolling() {
 
 void pollingAndDrawing() {
     beginWait();
-    while (pollKey().empty()) setPixel(0, 0, 1);
+    while (pollKey().empty()) {
+        setPixel(0, 0, 1);
+        lastStep = clock::now();
+    }
     keyReadAt = clock::now();
 }
 
@@ -223,14 +227,17 @@ TEST_F(DesktopPlatformTest, AKeyWaitThatOnlyPollsRestsUntilAKeyAndTheRestDoesNot
     audio.reset();
     for (const Case& c : {Case{"only polling", &onlyPolling, true}, Case{"drawing too", &pollingAndDrawing, false}}) {
         SCOPED_TRACE(c.name);
+        waitBegan = lastStep = keyReadAt = 0;
         const Clock::time_point origin = virtualOrigin();
         AudioPlayer player(origin);
         DesktopPlatform waiting(player, origin, FramePeriod);
         ProgramThread program(waiting, c.program);
-        // A rest is due after a tenth of a second of polls; a busy machine
-        // may take longer to get there.
-        const Clock::time_point restDue = Clock::now() + (c.rests ? 5s : 400ms);
-        while (Clock::now() < restDue && !waiting.resting()) std::this_thread::sleep_for(10ms);
+        // A wait that only polls rests after a tenth of a second of polls; one
+        // that draws goes on counting game time. A busy machine may take a
+        // while to get to either (a starved program falls behind real time).
+        const auto arrived = [&] { return c.rests ? waiting.resting() : lastStep - waitBegan > 0.6; };
+        const Clock::time_point limit = Clock::now() + 5s;
+        while (Clock::now() < limit && !arrived()) std::this_thread::sleep_for(10ms);
         const std::uint64_t polls = keyPollsMade();
         std::this_thread::sleep_for(300ms);
         EXPECT_EQ(waiting.resting(), c.rests);
@@ -242,10 +249,9 @@ TEST_F(DesktopPlatformTest, AKeyWaitThatOnlyPollsRestsUntilAKeyAndTheRestDoesNot
         if (c.rests) {
             EXPECT_LT(waited, 0.3) << "the rest counted as time in the game";
         } else {
-            // The wait counted in the game as it went by: some 0.7 s, less
-            // what a busy machine took to start the program. (A rest would
-            // have stopped it at about 0.1 s.)
-            EXPECT_GT(waited, 0.45);
+            // The wait counted in the game as it went by (a rest would have
+            // stopped it at about 0.1 s).
+            EXPECT_GT(waited, 0.6);
         }
     }
 }
