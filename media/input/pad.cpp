@@ -10,7 +10,7 @@ namespace {
 using Kind = PadAction::Kind;
 using namespace std::string_view_literals;
 
-// One row a button; the README's table of pad buttons shows the same.
+// One row a button; the table of pad buttons in docs/playing.md shows the same.
 constexpr std::array<std::pair<PadButton, PadAction>, 15> Buttons = {{
     {PadButton::South, {Kind::Key, " "sv}},            // fire, leaves any wait
     {PadButton::RightShoulder, {Kind::Key, " "sv}},    // fire
