@@ -1,12 +1,11 @@
 // topwipe: asks on the terminal whether the stored high score is to be reset
 // and, on "J", writes orscore.hi afresh with a high score of 0.
-#include <array>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "media/files/fresh_high_score.h"
 #include "media/headless/terminal.h"
 #include "media/media.h"
 #include "media/platform.h"
@@ -19,11 +18,6 @@ constexpr std::string_view Title = "   Orbit Ranger";
 constexpr std::string_view Question = "Derzeitigen HISCORE-Stand wirklich zur\x81""cksetzen<J/N>";
 constexpr int TitleColour = 12;     // light red
 constexpr int QuestionColour = 11;  // light cyan
-
-// The high-score block as the game keeps it: highScore 0, then the word 1
-// where the game keeps its lives; the remaining words carry nothing.
-constexpr std::array<std::uint8_t, 10> ResetPayload = {0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
-constexpr std::uint16_t ResetOffsetWord = 54;
 
 // Prints the prompt and "? " and reads lines until one holds a single item.
 std::string readLine(std::string_view prompt) {
@@ -51,7 +45,8 @@ void resetHighScore() {
         topwipe::screen::locate(5, 1);
         const std::string answer = readLine(Question);
         if (answer == "J" || answer == "j") {
-            media::saveMemoryImage("orscore.hi", ResetPayload, ResetOffsetWord);
+            media::saveMemoryImage(media::FreshHighScoreFileName, media::FreshHighScorePayload,
+                                   media::FreshHighScoreOffsetWord);
             break;
         }
         if (answer == "N" || answer == "n") break;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "media/files/atomic_file.h"
+#include "media/files/fresh_high_score.h"
 #include "media/files/overlay_lookup.h"
 #include "media/media.h"
 #include "media/time/clock.h"
@@ -71,11 +72,7 @@ void loadMemoryImage(std::string_view fileName, std::span<std::uint8_t> destinat
     chargeFile(HeaderBytes + length);
 }
 
-void saveMemoryImage(std::string_view fileName, std::span<const std::uint8_t> data, std::uint16_t offsetWord) {
-    const std::string name(fileName);
-    const std::string where = "saveMemoryImage(" + name + ")";
-    if (data.size() > 0xFFFF) fatalError("Illegal function call", where + ": more data than a length word holds");
-
+std::string memoryImageBytes(std::span<const std::uint8_t> data, std::uint16_t offsetWord) {
     const auto length = static_cast<std::uint16_t>(data.size());
     const std::array<std::uint8_t, HeaderBytes> header = {
         Marker, 0, 0,  // the segment word means nothing outside the writer's process
@@ -83,6 +80,15 @@ void saveMemoryImage(std::string_view fileName, std::span<const std::uint8_t> da
         static_cast<std::uint8_t>(length & 0xFF),     static_cast<std::uint8_t>(length >> 8)};
     std::string image(header.begin(), header.end());
     image.append(data.begin(), data.end());
+    return image;
+}
+
+void saveMemoryImage(std::string_view fileName, std::span<const std::uint8_t> data, std::uint16_t offsetWord) {
+    const std::string name(fileName);
+    const std::string where = "saveMemoryImage(" + name + ")";
+    if (data.size() > 0xFFFF) fatalError("Illegal function call", where + ": more data than a length word holds");
+
+    const std::string image = memoryImageBytes(data, offsetWord);
 
     // A failed save leaves the previous file whole (see AtomicFile).
     if (!keepSaveInMemory(name, image)) {

@@ -18,6 +18,7 @@
 #include "media/screen/layout.h"
 #include "media/sdl/audio.h"
 #include "media/sdl/command_line.h"
+#include "media/sdl/desktop_system.h"
 #include "media/sdl/desktop_platform.h"
 #include "media/sdl/display_loss.h"
 #include "media/sdl/frame_schedule.h"
@@ -52,10 +53,14 @@ Clock::time_point at(double s, Clock::time_point origin) {
     return origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
 }
 
-int failed(const char* what) {
-    std::fprintf(stderr, "oranger: %s: %s\n", what, SDL_GetError());
+// One line that ends the program before the game starts.
+int stopWith(const std::string& sentence) {
+    std::fprintf(stderr, "oranger: %s\n", sentence.c_str());
+    sdl::tellThePlayer(sentence);
     return 1;
 }
+
+int failed(const char* what) { return stopWith(std::string(what) + ": " + SDL_GetError()); }
 
 // SDL falls back to a display nobody sees when there is no real one; a game
 // that cannot be seen should say so instead, unless that was asked for.
@@ -65,18 +70,23 @@ bool onInvisibleDisplay() {
     return invisible && SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr;
 }
 
-// The window opens hidden: making its renderer may replace the system's
-// window under it (for one that OpenGL can draw in), which would flash an
-// empty window first.
-sdl::WindowHandle openWindow(const sdl::Settings& settings) {
+// The window's size outside fullscreen: the remembered one, or a whole
+// multiple of 320x240 that fits the desktop.
+Size windowedSize(const sdl::Settings& settings) {
+    if (settings.windowWidth > 0 && settings.windowHeight > 0) {
+        return {std::max(settings.windowWidth, 320), std::max(settings.windowHeight, 240)};
+    }
     SDL_DisplayMode desktop{};
     Size desktopSize{1280, 960};
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktopSize = {desktop.w, desktop.h};
     const int scale = initialWindowScale(desktopSize);
-    Size size{320 * scale, 240 * scale};
-    if (settings.windowWidth > 0 && settings.windowHeight > 0) {
-        size = {std::max(settings.windowWidth, 320), std::max(settings.windowHeight, 240)};
-    }
+    return {320 * scale, 240 * scale};
+}
+
+// The window opens hidden: making its renderer may replace the system's
+// window under it (for one that OpenGL can draw in), which would flash an
+// empty window first.
+sdl::WindowHandle openWindow(const sdl::Settings& settings, Size size) {
     const Uint32 fullscreen = settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     sdl::WindowHandle window(SDL_CreateWindow("Orbit Ranger", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                               size.width, size.height,
@@ -97,13 +107,37 @@ double refreshPeriod(SDL_Window* window) {
 
 bool isFullscreen(SDL_Window* window) { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
-// Returns whether the window is fullscreen now.
-bool toggleFullscreen(SDL_Window* window) {
-    const bool fullscreen = isFullscreen(window);
-    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
-    return !fullscreen;
-}
+// Fullscreen on and off. Out of fullscreen, SDL takes the window to keep the
+// display's size until a window manager sizes it back; where none does (no
+// window manager, or one that left the window as it was), every picture
+// would be drawn for a window the size of the display, of which the window
+// shows the top left corner. So leaving fullscreen gives the window back the
+// size it had.
+class FullscreenToggle {
+public:
+    // `windowed`: the window's size outside fullscreen.
+    FullscreenToggle(SDL_Window* window, Size windowed) : window_(window), windowed_(windowed) {}
+
+    // Returns whether the window is fullscreen now.
+    bool toggle() {
+        if (!isFullscreen(window_)) {
+            SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+            SDL_ShowCursor(SDL_DISABLE);
+            return true;
+        }
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_ShowCursor(SDL_ENABLE);
+        Size now;
+        SDL_GetWindowSize(window_, &now.width, &now.height);
+        if (now != windowed_) SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+        return false;
+    }
+
+private:
+    SDL_Window* window_;
+    Size windowed_;
+};
 
 // Waits for window events, at most until `deadline`.
 void waitForEvents(Clock::time_point deadline) {
@@ -119,11 +153,13 @@ void waitForEvents(Clock::time_point deadline) {
 
 class DesktopWindow {
 public:
-    DesktopWindow(SDL_Window* window, sdl::Presenter& presenter, sdl::DesktopPlatform& platform,
+    // `windowed`: the window's size outside fullscreen.
+    DesktopWindow(SDL_Window* window, Size windowed, sdl::Presenter& presenter, sdl::DesktopPlatform& platform,
                   sdl::WindowControls& controls, sdl::PresentLog& log, sdl::FrameSchedule schedule,
                   Clock::time_point origin)
-        : window_(window), presenter_(presenter), platform_(platform), controls_(controls), log_(log),
-          schedule_(schedule), origin_(origin), snapshot_(std::make_unique<DisplaySnapshot>()) {}
+        : window_(window), fullscreen_(window, windowed), presenter_(presenter), platform_(platform),
+          controls_(controls), log_(log), schedule_(schedule), origin_(origin),
+          snapshot_(std::make_unique<DisplaySnapshot>()) {}
 
     // Runs until the program has finished or the window was closed.
     void run(const ProgramThread& program) {
@@ -230,7 +266,7 @@ private:
         const sdl::KeyAction action = sdl::keyDownAction(key.keysym.scancode, key.keysym.mod);
         switch (action.kind) {
         case sdl::KeyAction::Kind::ToggleFullscreen:
-            if (key.repeat == 0) controls_.fullscreenChanged(toggleFullscreen(window_));
+            if (key.repeat == 0) controls_.fullscreenChanged(fullscreen_.toggle());
             dirty_ = true;
             break;
         case sdl::KeyAction::Kind::TogglePause:
@@ -291,6 +327,7 @@ private:
     }
 
     SDL_Window* window_;
+    FullscreenToggle fullscreen_;
     sdl::Presenter& presenter_;
     sdl::DesktopPlatform& platform_;
     sdl::WindowControls& controls_;
@@ -308,7 +345,8 @@ private:
 }  // namespace
 
 int runDesktop(void (*program)(), int argc, const char* const* argv) {
-    const sdl::CommandLine commandLine = sdl::parseCommandLine({argv + 1, static_cast<std::size_t>(argc - 1)});
+    sdl::useStartingConsole();
+    sdl::CommandLine commandLine = sdl::parseCommandLine({argv + 1, static_cast<std::size_t>(argc - 1)});
     switch (commandLine.outcome) {
     case sdl::CommandLine::Outcome::Help:
         std::fputs(sdl::usageText().c_str(), stdout);
@@ -322,6 +360,7 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     case sdl::CommandLine::Outcome::Run:
         break;
     }
+    if (const std::string error = sdl::enterGameFolder(commandLine.options); !error.empty()) return stopWith(error);
 
     sdl::RunRecording recording(commandLine.options);
     if (!recording.error().empty()) {
@@ -338,16 +377,14 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     sdl::SdlSession session(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!session.ok()) return failed("cannot start the display");
-    if (onInvisibleDisplay()) {
-        std::fputs("oranger: no display to open the window on\n", stderr);
-        return 1;
-    }
+    if (onInvisibleDisplay()) return stopWith("no display to open the window on");
     sdl::stopCleanlyWhenTheDisplayGoes();
 
     // Without pads the game is played from the keyboard as before.
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     const auto virtualPad = sdl::VirtualPadScript::fromEnvironment();
-    sdl::WindowHandle window = openWindow(settings.current());
+    const Size windowed = windowedSize(settings.current());
+    sdl::WindowHandle window = openWindow(settings.current(), windowed);
     if (!window) return failed("cannot open the window");
     sdl::Presenter presenter(window.get());
     if (!presenter.ok()) return failed("cannot draw in the window");
@@ -367,7 +404,8 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
         platform.setSpeed(commandLine.options.replaySpeed.value_or(1.0));
     }
     ProgramThread thread(platform, program);
-    DesktopWindow desktop(window.get(), presenter, platform, controls, log, sdl::FrameSchedule(period, 0.0), origin);
+    DesktopWindow desktop(window.get(), windowed, presenter, platform, controls, log, sdl::FrameSchedule(period, 0.0),
+                          origin);
     desktop.run(thread);
     controls.rememberWindowSize();
 

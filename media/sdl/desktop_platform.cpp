@@ -1,5 +1,8 @@
 #include "media/sdl/desktop_platform.h"
 
+#include "media/sdl/desktop_system.h"
+#include "media/text/cp437.h"
+
 namespace media::sdl {
 
 namespace {
@@ -35,5 +38,12 @@ void DesktopPlatform::speedChanged() { audio_.wake(); }
 void DesktopPlatform::pauseChanged(bool paused) { audio_.setPaused(paused); }
 
 void DesktopPlatform::stopSound() { audio_.stop(); }
+
+// The sentence is on the screen and on standard error; where the system
+// expects it, in a message box as well.
+void DesktopPlatform::fatalShown(std::string_view message) {
+    tellThePlayer(cp437ToUtf8(message));
+    RealTimePlatform::fatalShown(message);
+}
 
 }  // namespace media::sdl

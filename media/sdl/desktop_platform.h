@@ -17,6 +17,8 @@ public:
     // player. `framePeriod`: the display's refresh period in seconds.
     DesktopPlatform(AudioPlayer& audio, Clock::time_point origin, double framePeriod);
 
+    void fatalShown(std::string_view message) override;
+
 private:
     void startSoundPlayer(double now) override;
     void holdSound(bool held) override;

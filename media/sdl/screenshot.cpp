@@ -1,18 +1,14 @@
 #include "media/sdl/screenshot.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
+#include "media/files/new_file.h"
+#include "media/files/player_folder.h"
 #include "media/screen/layout.h"
 
 namespace media::sdl {
@@ -68,30 +64,6 @@ Image smoothScaled(const Image& source, Size size) {
     return out;
 }
 
-bool isFolder(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// XDG_PICTURES_DIR="$HOME/Pictures" from user-dirs.dirs, "" when not set.
-std::string picturesFromUserDirs() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (home == nullptr) return {};
-    const std::string file = (config != nullptr && config[0] == '/' ? std::string(config) : std::string(home) + "/.config") +
-                             "/user-dirs.dirs";
-    std::ifstream in(file);
-    std::string line;
-    const std::string key = "XDG_PICTURES_DIR=\"";
-    while (std::getline(in, line)) {
-        if (!line.starts_with(key) || line.back() != '"') continue;
-        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.starts_with("$HOME")) value = home + value.substr(5);
-        return value.starts_with("/") ? value : std::string{};
-    }
-    return {};
-}
-
 std::string fileName(std::time_t when, int number) {
     std::tm local{};
     localtime_r(&when, &local);
@@ -124,47 +96,33 @@ Image screenshotPicture(const DisplaySnapshot& snapshot) {
 }
 
 std::string screenshotFolder() {
-    if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures != nullptr && isFolder(pictures)) {
-        return pictures;
-    }
-    if (const std::string pictures = picturesFromUserDirs(); isFolder(pictures)) return pictures;
-    return ".";
+    const std::string pictures = playerPicturesFolder();
+    return pictures.empty() ? "." : pictures;
 }
 
 SavedScreenshot saveScreenshot(const Image& image, const std::string& folder, std::time_t when) {
-    std::string path;
-    int fd = -1;
-    for (int number = 1; fd < 0; ++number) {
-        path = folder + "/" + fileName(when, number);
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return {{}, std::strerror(errno)};
-    }
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int error = errno;
-        close(fd);
-        unlink(path.c_str());
-        return {{}, std::strerror(error)};
-    }
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.size.width);
     png.height = static_cast<png_uint_32>(image.size.height);
     png.format = PNG_FORMAT_RGB;
     const std::vector<std::uint8_t> rgb = rgbBytes(image);
-    errno = 0;
-    const bool encoded = png_image_write_to_stdio(&png, file, 0, rgb.data(), 0, nullptr) != 0;
-    const int writeError = errno;
-    png_image_free(&png);
-    const bool flushed = std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    const int flushError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!encoded || !flushed || !closed) {
-        const int error = !encoded ? writeError : !flushed ? flushError : errno;
-        unlink(path.c_str());
-        return {{}, error != 0 ? std::strerror(error) : "cannot write the picture"};
+    png_alloc_size_t size = 0;
+    std::string encoded;
+    if (png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr) != 0) {
+        encoded.resize(size);
+        if (png_image_write_to_memory(&png, encoded.data(), &size, 0, rgb.data(), 0, nullptr) == 0) encoded.clear();
     }
-    return {path, {}};
+    png_image_free(&png);
+    if (encoded.empty()) return {{}, "cannot encode the picture"};
+
+    // The first name of the second that is still free.
+    for (int number = 1;; ++number) {
+        const std::string path = folder + "/" + fileName(when, number);
+        const std::error_code error = writeNewFile(path, encoded);
+        if (!error) return {path, {}};
+        if (error != std::errc::file_exists) return {{}, error.message()};
+    }
 }
 
 }  // namespace media::sdl

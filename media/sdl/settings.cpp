@@ -1,9 +1,5 @@
 #include "media/sdl/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +8,10 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "media/files/atomic_file.h"
+#include "media/files/player_folder.h"
+#include "media/files/system_files.h"
 
 namespace media::sdl {
 
@@ -117,15 +117,8 @@ std::string formatSettings(const Settings& settings) {
 }
 
 std::string settingsPath() {
-    std::string folder;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
-        folder = config;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        folder = std::string(home) + "/.config";
-    } else {
-        return {};
-    }
-    return folder + "/orbit-ranger/settings.ini";
+    const std::string folder = playerSettingsFolder();
+    return folder.empty() ? folder : folder + "/settings.ini";
 }
 
 Settings loadSettings(const std::string& path) {
@@ -148,44 +141,11 @@ Settings loadSettings(const std::string& path) {
     return read.settings;
 }
 
-namespace {
-
-// Makes every missing folder on the way to `path`'s own.
-std::string makeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return folder + ": " + std::strerror(errno);
-    }
-    return {};
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
-
 std::string saveSettings(const std::string& path, const Settings& settings) {
     if (path.empty()) return "no folder for settings (neither XDG_CONFIG_HOME nor HOME is set)";
-    if (std::string error = makeFolders(path); !error.empty()) return error;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return path + ": " + std::strerror(errno);
-    const std::string text = formatSettings(settings);
-    const bool written = writeAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    const int writeError = errno;
-    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = written ? errno : writeError;
-        unlink(temporary.c_str());
-        return path + ": " + std::strerror(error);
-    }
-    return {};
+    std::error_code error = system_files::makeFoldersFor(path);
+    if (!error) error = writeFileAtomically(path, formatSettings(settings));
+    return error ? path + ": " + error.message() : std::string{};
 }
 
 void RunSettings::save() const {

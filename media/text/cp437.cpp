@@ -1,53 +1,14 @@
 #include "media/text/cp437.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
+
+#include "media/text/encoding_converter.h"
 
 namespace media {
 
-namespace {
-
-// One iconv conversion descriptor, opened and closed with the object.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (valid()) iconv_close(handle_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts as much of `in` as it can; returns false at the first byte
-    // sequence that is invalid or has no equivalent, leaving `in` there.
-    bool convert(std::string_view& in, std::string& out) {
-        char buffer[256];
-        for (;;) {
-            char* src = const_cast<char*>(in.data());
-            std::size_t srcLeft = in.size();
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            const std::size_t result = iconv(handle_, &src, &srcLeft, &dst, &dstLeft);
-            const int error = errno;
-            out.append(buffer, static_cast<std::size_t>(dst - buffer));
-            in.remove_prefix(in.size() - srcLeft);
-            if (result != static_cast<std::size_t>(-1)) return true;
-            if (error != E2BIG) return false;
-        }
-    }
-
-private:
-    iconv_t handle_;
-};
-
-}  // namespace
-
 std::string cp437ToUtf8(std::string_view text) {
-    Converter converter("UTF-8", "CP437");
+    EncodingConverter converter(Encoding::Utf8, Encoding::Cp437);
     std::string out;
     if (!converter.valid()) return std::string(text);
     while (!converter.convert(text, out) && !text.empty()) {
@@ -58,7 +19,7 @@ std::string cp437ToUtf8(std::string_view text) {
 }
 
 std::optional<char> utf8CharToCp437(std::string_view character) {
-    Converter converter("CP437", "UTF-8");
+    EncodingConverter converter(Encoding::Cp437, Encoding::Utf8);
     std::string out;
     if (!converter.valid() || character.empty()) return std::nullopt;
     if (!converter.convert(character, out) || out.size() != 1) return std::nullopt;
@@ -73,7 +34,7 @@ std::size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead 
 }  // namespace
 
 std::string utf8ToCp437(std::string_view text) {
-    Converter converter("CP437", "UTF-8");
+    EncodingConverter converter(Encoding::Cp437, Encoding::Utf8);
     std::string out;
     if (!converter.valid()) return std::string(text);
     while (!converter.convert(text, out) && !text.empty()) {

@@ -29,7 +29,7 @@ public:
     double waitForSound(double now, const std::function<bool()>& done) final;
     void soundStarted(double now) final;
     void soundStopped() final {}
-    void fatalShown(std::string_view message) final;
+    void fatalShown(std::string_view message) override;
 
     // Runs just before each key poll (a replay feeds its keys there); set
     // before the program starts.

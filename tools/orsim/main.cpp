@@ -85,8 +85,10 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::cout << orsim::usageText();
+        if (const std::string_view why = orsim::videoUnavailable(); !why.empty()) std::cout << '\n' << why << '\n';
         return 0;
     }
+    if (!options.video.empty() && !orsim::videoUnavailable().empty()) usageFailure(std::string(orsim::videoUnavailable()));
 
     media::headless::HeadlessOptions run;
     run.untilPoll = options.untilPoll;

@@ -19,6 +19,8 @@ extern "C" {
 
 namespace orsim {
 
+std::string_view videoUnavailable() { return {}; }
+
 namespace {
 
 // Rows converted together; even, as the colour planes have half as many.

@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "media/screen/compose.h"
 #include "media/screen/layout.h"
@@ -20,6 +21,10 @@ class VideoError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Why this build makes no videos, as a line for the user; empty where it
+// makes them.
+std::string_view videoUnavailable();
 
 class VideoFile {
 public:

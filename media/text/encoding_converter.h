@@ -1,0 +1,33 @@
+// Conversion between code page 437 and UTF-8 by the system's own converter:
+// iconv on Linux, the Windows API's code pages on Windows.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace media {
+
+enum class Encoding { Cp437, Utf8 };
+
+class EncodingConverter {
+public:
+    EncodingConverter(Encoding to, Encoding from);
+    ~EncodingConverter();
+    EncodingConverter(const EncodingConverter&) = delete;
+    EncodingConverter& operator=(const EncodingConverter&) = delete;
+
+    // False when the system cannot convert between the two.
+    bool valid() const;
+
+    // Converts as much of `in` as it can, appending to `out`; returns false
+    // at the first byte sequence that is invalid or has no equivalent,
+    // leaving `in` there.
+    bool convert(std::string_view& in, std::string& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace media
