@@ -7,13 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "media/files/utf8_path.h"
+
 namespace media::system_files {
 
 namespace {
 
 // The folder that holds `path`, for forcing the rename to the disk.
 std::string folderOf(const std::string& path) {
-    const std::string parent = std::filesystem::path(path).parent_path().string();
+    const std::string parent = utf8String(utf8Path(path).parent_path());
     return parent.empty() ? "." : parent;
 }
 
@@ -57,7 +59,7 @@ void removeFile(const std::string& path) { std::remove(path.c_str()); }
 
 std::error_code makeFoldersFor(const std::string& path) {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::filesystem::create_directories(utf8Path(path).parent_path(), error);
     return error;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/files/player_folder.h"
+#include "media/files/utf8_path.h"
 
 namespace media::sdl {
 
@@ -17,11 +18,11 @@ std::string keptRunsFolder() {
 
 std::string nextKeptRun(const std::string& folder, std::time_t started, std::size_t keep) {
     std::error_code error;
-    if (folder.empty() || (fs::create_directories(folder, error), error)) return {};
+    if (folder.empty() || (fs::create_directories(utf8Path(folder), error), error)) return {};
     // Recordings, whole or left by a crash (".keys.new"), oldest first.
     std::vector<fs::path> kept;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
+    for (const fs::directory_entry& entry : fs::directory_iterator(utf8Path(folder), error)) {
+        const std::string name = utf8String(entry.path().filename());
         if (entry.is_regular_file() && (name.ends_with(".keys") || name.ends_with(".keys.new"))) kept.push_back(entry.path());
     }
     std::sort(kept.begin(), kept.end());
@@ -33,7 +34,7 @@ std::string nextKeptRun(const std::string& folder, std::time_t started, std::siz
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     // Two runs started in the same second get a number.
     std::string path = folder + "/" + stamp + ".keys";
-    for (int n = 2; fs::exists(path, error) || fs::exists(path + ".new", error); ++n) {
+    for (int n = 2; fs::exists(utf8Path(path), error) || fs::exists(utf8Path(path + ".new"), error); ++n) {
         path = folder + "/" + stamp + "-" + std::to_string(n) + ".keys";
     }
     return path;

@@ -18,6 +18,7 @@
 
 #include "game/game.h"
 #include "game/state.h"
+#include "media/files/utf8_path.h"
 #include "media/headless/headless.h"
 #include "media/input/key_recording.h"
 #include "media/input/key_script.h"
@@ -51,7 +52,7 @@ std::string readWholeFile(const std::string& path) {
 
 // Output paths are taken relative to where orsim was started, not to DIR.
 void makeAbsolute(std::string& path) {
-    if (!path.empty()) path = std::filesystem::absolute(path).string();
+    if (!path.empty()) path = media::utf8String(std::filesystem::absolute(media::utf8Path(path)));
 }
 
 [[noreturn]] void videoFailure(const std::string& message) {

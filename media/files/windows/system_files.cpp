@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "media/files/utf8_path.h"
 #include "media/files/windows/wide_text.h"
 
 namespace media::system_files {
@@ -59,7 +60,7 @@ void removeFile(const std::string& path) { ::_wremove(wideText(path).c_str()); }
 
 std::error_code makeFoldersFor(const std::string& path) {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(wideText(path)).parent_path(), error);
+    std::filesystem::create_directories(utf8Path(path).parent_path(), error);
     return error;
 }
 

@@ -10,6 +10,7 @@
 #include "media/files/fresh_high_score.h"
 #include "media/files/new_file.h"
 #include "media/files/player_folder.h"
+#include "media/files/utf8_path.h"
 #include "media/files/windows/wide_text.h"
 
 namespace media::sdl {
@@ -47,13 +48,11 @@ bool writable(const fs::path& folder) {
 std::string absolute(const std::string& path) {
     if (path.empty()) return path;
     std::error_code error;
-    const fs::path full = fs::absolute(fs::path(wideText(path)), error);
-    return error ? path : utf8Text(full.native());
+    const fs::path full = fs::absolute(utf8Path(path), error);
+    return error ? path : utf8String(full);
 }
 
-std::string failure(const std::string& what, const fs::path& folder) {
-    return what + " " + utf8Text(folder.native());
-}
+std::string failure(const std::string& what, const fs::path& folder) { return what + " " + utf8String(folder); }
 
 }  // namespace
 
@@ -73,7 +72,7 @@ std::string enterGameFolder(DesktopOptions& options) {
     if (installed.empty()) return "cannot find the program's own folder";
     fs::path folder = installed;
     if (!writable(installed)) {
-        folder = fs::path(wideText(playerDataFolder()));
+        folder = utf8Path(playerDataFolder());
         std::error_code error;
         fs::create_directories(folder, error);
         if (error) return failure("cannot create the game folder", folder);
@@ -84,7 +83,7 @@ std::string enterGameFolder(DesktopOptions& options) {
             }
         }
     }
-    const std::error_code written = writeNewFile(utf8Text((folder / FreshHighScoreFileName).native()),
+    const std::error_code written = writeNewFile(utf8String(folder / FreshHighScoreFileName),
                                                  memoryImageBytes(FreshHighScorePayload, FreshHighScoreOffsetWord));
     if (written && written != std::errc::file_exists) return failure("cannot write the high-score file in", folder);
     if (!SetCurrentDirectoryW(folder.c_str())) return failure("cannot enter the game folder", folder);
