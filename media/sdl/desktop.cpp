@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "media/input/input.h"
 #include "media/platform.h"
@@ -220,6 +221,9 @@ private:
         SDL_GameControllerUpdate();  // pads are polled here, not inside SDL's waits
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            // A key's character comes as the event right after the key: a
+            // dropped key's is dropped with it.
+            const bool afterDroppedKey = std::exchange(keyDropped_, false);
             switch (event.type) {
             case SDL_QUIT:
                 platform_.close();
@@ -244,7 +248,11 @@ private:
             case SDL_KEYDOWN:
                 keyDown(event.key);
                 break;
+            case SDL_KEYUP:
+                windowKeys_.keyUp(event.key.keysym.scancode);
+                break;
             case SDL_TEXTINPUT:
+                if (afterDroppedKey) break;
                 for (const std::string& key : sdl::textInputKeys(event.text.text)) typed(key);
                 break;
             case SDL_CONTROLLERDEVICEADDED:
@@ -264,6 +272,10 @@ private:
     void keyDown(const SDL_KeyboardEvent& key) {
         log_.keyArrived();
         const sdl::KeyAction action = sdl::keyDownAction(key.keysym.scancode, key.keysym.mod);
+        if (!windowKeys_.keyDown(key.keysym.scancode, action, key.repeat != 0)) {
+            keyDropped_ = true;
+            return;
+        }
         switch (action.kind) {
         case sdl::KeyAction::Kind::ToggleFullscreen:
             if (key.repeat == 0) controls_.fullscreenChanged(fullscreen_.toggle());
@@ -340,6 +352,8 @@ private:
     bool dirty_ = true;
     Clock::time_point lastPresent_{};
     Clock::time_point keyEffectUntil_{};
+    sdl::WindowKeysHeld windowKeys_;
+    bool keyDropped_ = false;  // the last event was a key dropped by windowKeys_
 };
 
 }  // namespace

@@ -53,4 +53,13 @@ KeyAction keyDownAction(SDL_Scancode scancode, Uint16 modifiers) {
                                                     .numLock = (modifiers & KMOD_NUM) != 0});
 }
 
+bool WindowKeysHeld::keyDown(SDL_Scancode scancode, const KeyAction& action, bool repeat) {
+    const bool windowAction = action.kind != KeyAction::Kind::Nothing && action.kind != KeyAction::Kind::Key;
+    if (!repeat) {
+        held_.set(scancode, windowAction);
+        return true;
+    }
+    return windowAction || !held_.test(scancode);
+}
+
 }  // namespace media::sdl

@@ -78,5 +78,45 @@ TEST(KeyDown, GivesTheKeyValuesOfTheKeyboardBuffer) {
     }
 }
 
+TEST(WindowKeysHeld, KeepsAWindowKeysRepeatsFromTheGameUntilItIsLetGo) {
+    enum class Event { Press, Repeat, Release };
+    // One keyboard's events in order; `acted`: whether the window acts on a
+    // key going down as keyDownAction says (unused for a release).
+    struct Step {
+        const char* name;
+        Event event;
+        SDL_Scancode scancode;
+        Uint16 modifiers;
+        bool acted;
+    };
+    const std::vector<Step> steps = {
+        {"Alt+Enter", Event::Press, SDL_SCANCODE_RETURN, KMOD_LALT, true},
+        {"its repeat with Alt held", Event::Repeat, SDL_SCANCODE_RETURN, KMOD_LALT, true},
+        {"its repeat once Alt is let go", Event::Repeat, SDL_SCANCODE_RETURN, KMOD_NONE, false},
+        {"Enter let go", Event::Release, SDL_SCANCODE_RETURN, KMOD_NONE, false},
+        {"Enter", Event::Press, SDL_SCANCODE_RETURN, KMOD_NONE, true},
+        {"Enter held on", Event::Repeat, SDL_SCANCODE_RETURN, KMOD_NONE, true},
+        {"Ctrl+Down", Event::Press, SDL_SCANCODE_DOWN, KMOD_LCTRL, true},
+        {"its repeat with Ctrl held", Event::Repeat, SDL_SCANCODE_DOWN, KMOD_LCTRL, true},
+        {"its repeat once Ctrl is let go", Event::Repeat, SDL_SCANCODE_DOWN, KMOD_NONE, false},
+        {"Ctrl+M", Event::Press, SDL_SCANCODE_M, KMOD_LCTRL, true},
+        {"its repeat once Ctrl is let go", Event::Repeat, SDL_SCANCODE_M, KMOD_NONE, false},
+        {"Down, still held through another key", Event::Repeat, SDL_SCANCODE_DOWN, KMOD_NONE, false},
+        {"Down let go", Event::Release, SDL_SCANCODE_DOWN, KMOD_NONE, false},
+        {"Down", Event::Press, SDL_SCANCODE_DOWN, KMOD_NONE, true},
+        {"Down held on", Event::Repeat, SDL_SCANCODE_DOWN, KMOD_NONE, true},
+    };
+    WindowKeysHeld held;
+    for (const Step& step : steps) {
+        if (step.event == Event::Release) {
+            held.keyUp(step.scancode);
+        } else {
+            const bool repeat = step.event == Event::Repeat;
+            EXPECT_EQ(held.keyDown(step.scancode, keyDownAction(step.scancode, step.modifiers), repeat), step.acted)
+                << step.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace media::sdl

@@ -78,6 +78,16 @@ protected:
         ASSERT_EQ(desktop_->xdotool(arguments, 5s), 0);
     }
 
+    // Presses `modifier`+`key` and lets go of the modifier first, holding the
+    // key on past the keyboard's repeat delay, as a player may.
+    void holdAfterModifier(unsigned long window, const std::string& modifier, const std::string& key) {
+        ASSERT_EQ(desktop_->xdotool({"windowfocus", "--sync", std::to_string(window)}, 5s), 0);
+        ASSERT_EQ(desktop_->xdotool({"keydown", modifier + "+" + key}, 5s), 0);
+        ASSERT_EQ(desktop_->xdotool({"keyup", modifier}, 5s), 0);
+        std::this_thread::sleep_for(1s);
+        ASSERT_EQ(desktop_->xdotool({"keyup", key}, 5s), 0);
+    }
+
     // Waits until the window shows `expected`; on failure the last capture
     // is kept for looking at.
     void expectWindowShows(unsigned long window, const Capture& expected, const std::string& name,
@@ -148,12 +158,17 @@ TEST_F(RealWindow, ShowsTheFirstLevelAnnouncementAsTheRunnerDrawsItAndClosesAtOn
     expectWindowShows(window, *expected, "announcement-resized");
 
     // The fullscreen toggles, each pressed twice, belong to the window: none
-    // of them ends the key wait. (Without a window manager the X window keeps
-    // its size, so a resize brings the window's idea of it back.)
-    type(window, {"F11", "F11", "alt+Return", "alt+Return"});
-    std::this_thread::sleep_for(1s);
-    x().resize(window, 960, 720);
+    // of them ends the key wait, nor do the repeats of a window key held on
+    // once its Alt or Ctrl is let go. Without a window manager the window
+    // keeps its size throughout, and the picture must fit it again once
+    // fullscreen is left.
+    type(window, {"F11", "F11", "alt+Return"});
+    holdAfterModifier(window, "alt", "Return");
+    holdAfterModifier(window, "ctrl", "Down");
+    holdAfterModifier(window, "ctrl", "m");
     expectWindowShows(window, *expected, "announcement-after-toggles");
+    x().resize(window, 960, 720);
+    expectWindowShows(window, *expected, "announcement-resized-after-toggles");
 
     const auto closedAt = std::chrono::steady_clock::now();
     x().requestClose(window);
