@@ -1,10 +1,18 @@
 #include "media/files/new_file.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include "media/files/system_files.h"
+#include "media/files/utf8_path.h"
 
 namespace media {
+
+std::error_code makeFoldersFor(const std::string& path) {
+    std::error_code error;
+    std::filesystem::create_directories(utf8Path(path).parent_path(), error);
+    return error;
+}
 
 std::error_code writeNewFile(const std::string& path, std::string_view bytes) {
     const int descriptor = system_files::openForWriting(path, true);

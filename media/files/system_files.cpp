@@ -57,10 +57,4 @@ int replaceFile(const std::string& from, const std::string& to) {
 
 void removeFile(const std::string& path) { std::remove(path.c_str()); }
 
-std::error_code makeFoldersFor(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(utf8Path(path).parent_path(), error);
-    return error;
-}
-
 }  // namespace media::system_files

@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <system_error>
 
 namespace media::system_files {
 
@@ -30,8 +29,5 @@ int closeFile(int descriptor);
 int replaceFile(const std::string& from, const std::string& to);
 
 void removeFile(const std::string& path);
-
-// Makes every missing folder on the way to `path`'s own folder.
-std::error_code makeFoldersFor(const std::string& path);
 
 }  // namespace media::system_files

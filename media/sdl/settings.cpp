@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "media/files/atomic_file.h"
+#include "media/files/new_file.h"
 #include "media/files/player_folder.h"
-#include "media/files/system_files.h"
 
 namespace media::sdl {
 
@@ -143,7 +143,7 @@ Settings loadSettings(const std::string& path) {
 
 std::string saveSettings(const std::string& path, const Settings& settings) {
     if (path.empty()) return "no folder for settings (neither XDG_CONFIG_HOME nor HOME is set)";
-    std::error_code error = system_files::makeFoldersFor(path);
+    std::error_code error = makeFoldersFor(path);
     if (!error) error = writeFileAtomically(path, formatSettings(settings));
     return error ? path + ": " + error.message() : std::string{};
 }

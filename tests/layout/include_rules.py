@@ -24,7 +24,8 @@ PUBLIC_HEADERS = {
     "sound": {"sound_queue.h", "synth.h", "wav.h", "virtual_sound_player.h"},
     "time": {"clock.h", "pacer.h", "real_time_platform.h", "replay_speed.h"},
     "input": {"input.h", "keys.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h", "replay.h"},
-    "files": {"atomic_file.h", "file_overlay.h", "player_folder.h"},
+    "files": {"atomic_file.h", "file_overlay.h", "player_folder.h", "new_file.h", "utf8_path.h", "fresh_high_score.h",
+              "windows/wide_text.h"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(media/[^"]+)"', re.MULTILINE)
@@ -50,8 +51,8 @@ def is_public(header):
     parts = pathlib.PurePosixPath(header).parts
     if len(parts) == 2:  # media/x.h: the seam and the core's own headers
         return True
-    if len(parts) == 3 and parts[1] in PUBLIC_HEADERS:
-        return parts[2] in PUBLIC_HEADERS[parts[1]]
+    if len(parts) >= 3 and parts[1] in PUBLIC_HEADERS:
+        return "/".join(parts[2:]) in PUBLIC_HEADERS[parts[1]]
     return False
 
 

@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
-#include "media/files/utf8_path.h"
 #include "media/files/windows/wide_text.h"
 
 namespace media::system_files {
@@ -57,11 +56,5 @@ int replaceFile(const std::string& from, const std::string& to) {
 }
 
 void removeFile(const std::string& path) { ::_wremove(wideText(path).c_str()); }
-
-std::error_code makeFoldersFor(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(utf8Path(path).parent_path(), error);
-    return error;
-}
 
 }  // namespace media::system_files
