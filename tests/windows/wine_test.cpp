@@ -100,9 +100,11 @@ protected:
 
     static fs::path prefix() { return scratch_ / "prefix"; }
     static fs::path game() { return scratch_ / GameFolderName / ZipStem; }
+    // Wine reads Unix file names in the locale's character set: UTF-8, as
+    // the names here are, whatever the machine's locale is.
     static std::vector<std::string> wineEnvironment() {
         return {"WINEPREFIX=" + prefix().string(), "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "USER=" + UserName,
-                "DISPLAY="};
+                "LC_ALL=C.UTF-8", "DISPLAY="};
     }
     // The prefix's folder for %APPDATA%.
     static fs::path appData() { return prefix() / "drive_c" / "users" / UserName / "AppData" / "Roaming"; }
