@@ -27,6 +27,14 @@ bool playerKeysIgnored();
 using KeyObserver = std::function<void(std::uint64_t poll, std::string_view key)>;
 void setKeyObserver(KeyObserver observer);
 
+// Told of every rest of a key wait once it ends (the program waited for a
+// key without polling; see RealTimePlatform::resting), with the number of the
+// poll it came before and its real length in seconds; nullptr removes it.
+using RestObserver = std::function<void(std::uint64_t poll, double seconds)>;
+void setRestObserver(RestObserver observer);
+// A rest of `seconds` has ended before the next poll.
+void noteRest(double seconds);
+
 // The number of pollKey calls so far in the run.
 std::uint64_t keyPollsMade();
 

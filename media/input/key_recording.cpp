@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
@@ -20,6 +21,7 @@ constexpr std::string_view VersionField = "# version ";
 constexpr std::string_view DateField = "# date ";
 constexpr std::string_view HighScoreField = "# orscore.hi ";
 constexpr std::string_view EndField = "# end ";
+constexpr std::string_view RestField = "# rest ";
 constexpr std::string_view MissingFile = "missing";
 // How long a recorded key may wait before it is handed to the system.
 constexpr auto FlushInterval = std::chrono::seconds(1);
@@ -57,6 +59,35 @@ KeyScriptError lineError(int line, const std::string& message) {
     return KeyScriptError("line " + std::to_string(line) + ": " + message);
 }
 
+// A whole unsigned number, all of `text`.
+std::optional<std::uint64_t> wholeNumber(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "POLL SECONDS", the seconds with up to three decimals.
+std::optional<RecordedRest> readRest(std::string_view value) {
+    const std::size_t space = value.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::optional<std::uint64_t> poll = wholeNumber(value.substr(0, space));
+    std::string_view seconds = value.substr(space + 1);
+    const std::size_t point = seconds.find('.');
+    const std::optional<std::uint64_t> whole = wholeNumber(seconds.substr(0, point));
+    std::uint64_t thousandths = 0;
+    if (point != std::string_view::npos) {
+        std::string fraction(seconds.substr(point + 1));
+        if (fraction.empty() || fraction.size() > 3) return std::nullopt;
+        fraction.resize(3, '0');
+        const std::optional<std::uint64_t> digits = wholeNumber(fraction);
+        if (!digits) return std::nullopt;
+        thousandths = *digits;
+    }
+    if (!poll || *poll == 0 || !whole) return std::nullopt;
+    return RecordedRest{*poll, static_cast<double>(*whole) + static_cast<double>(thousandths) / 1000.0};
+}
+
 // Reads one header field of a recording into `recording`.
 void readHeaderField(std::string_view line, int number, Recording& recording) {
     if (line.starts_with(VersionField)) {
@@ -84,6 +115,10 @@ void readHeaderField(std::string_view line, int number, Recording& recording) {
         }
         recording.endPolls = polls;
         recording.endReason = value.substr(space + 1);
+    } else if (line.starts_with(RestField)) {
+        const std::optional<RecordedRest> rest = readRest(line.substr(RestField.size()));
+        if (!rest) throw lineError(number, "rest needs the poll it came before and its seconds, such as 41 2.350");
+        recording.rests.push_back(*rest);
     }
 }
 
@@ -130,6 +165,14 @@ std::string recordingLine(std::uint64_t poll, std::string_view key) {
     return "poll " + std::to_string(poll) + " " + keyName(key) + "\n";
 }
 
+std::string recordingRest(std::uint64_t poll, double seconds) {
+    const auto thousandths = static_cast<std::uint64_t>(std::llround(std::max(seconds, 0.0) * 1000));
+    std::string fraction = std::to_string(thousandths % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return std::string(RestField) + std::to_string(poll) + " " + std::to_string(thousandths / 1000) + "." + fraction +
+           "\n";
+}
+
 std::string recordingEnd(std::uint64_t polls, std::string_view reason) {
     return std::string(EndField) + std::to_string(polls) + " " + std::string(reason) + "\n";
 }
@@ -160,6 +203,11 @@ struct KeyRecorder::Impl {
         if (!finished) pending += recordingLine(poll - firstPoll, key);
     }
 
+    void restNoted(std::uint64_t poll, double seconds) {
+        std::lock_guard lock(mutex);
+        if (!finished) pending += recordingRest(poll - firstPoll, seconds);
+    }
+
     // Hands the pending lines to the system, outside the lock so that keys
     // never wait for the disk.
     void writePending() {
@@ -181,6 +229,7 @@ struct KeyRecorder::Impl {
             pending += lastLine;
         }
         setKeyObserver(nullptr);
+        setRestObserver(nullptr);
         wake.notify_all();
         flusher.join();
         return true;
@@ -201,6 +250,7 @@ KeyRecorder::KeyRecorder(std::string path, std::string_view version, const std::
     : impl_(std::make_unique<Impl>(std::move(path))) {
     impl_->file.write(recordingHeader(version, recordingDate(), highScoreFile));
     setKeyObserver([impl = impl_.get()](std::uint64_t poll, std::string_view key) { impl->keyEntered(poll, key); });
+    setRestObserver([impl = impl_.get()](std::uint64_t poll, double seconds) { impl->restNoted(poll, seconds); });
     impl_->flusher = std::thread([impl = impl_.get()] { impl->flushEverySecond(); });
 }
 
@@ -237,16 +287,21 @@ std::unique_ptr<KeyRecorder> startRecording(std::string path, std::string_view v
 MemoryRecording::MemoryRecording(std::string_view version) : firstPoll_(keyPollsMade()) {
     text_ = recordingHeader(version, recordingDate(), pinRecordedHighScore());
     setKeyObserver([this](std::uint64_t poll, std::string_view key) { text_ += recordingLine(poll - firstPoll_, key); });
+    setRestObserver([this](std::uint64_t poll, double seconds) { text_ += recordingRest(poll - firstPoll_, seconds); });
 }
 
 MemoryRecording::~MemoryRecording() {
-    if (!finished_) setKeyObserver(nullptr);
+    if (!finished_) {
+        setKeyObserver(nullptr);
+        setRestObserver(nullptr);
+    }
 }
 
 void MemoryRecording::finish(std::string_view reason) {
     if (finished_) return;
     finished_ = true;
     setKeyObserver(nullptr);
+    setRestObserver(nullptr);
     text_ += recordingEnd(keyPollsMade() - firstPoll_, reason);
 }
 
@@ -270,6 +325,19 @@ void ReplayKeys::beforePoll(std::uint64_t n) {
         if (events_[next_].poll == n) pushScriptedKey(events_[next_].key);
         ++next_;
     }
+}
+
+ReplayRests::ReplayRests(std::vector<RecordedRest> rests) : rests_(std::move(rests)) {
+    std::stable_sort(rests_.begin(), rests_.end(), [](const RecordedRest& a, const RecordedRest& b) { return a.poll < b.poll; });
+}
+
+double ReplayRests::before(std::uint64_t n) {
+    double seconds = 0;
+    while (next_ < rests_.size() && rests_[next_].poll <= n) {
+        if (rests_[next_].poll == n) seconds += rests_[next_].seconds;
+        ++next_;
+    }
+    return seconds;
 }
 
 }  // namespace media

@@ -7,8 +7,14 @@
 //   # date 2026-12-12T21:58:03Z
 //   # orscore.hi fd0000...      (the file's bytes in hex, or "missing")
 //   poll 3 space
+//   # rest 41 2.350             (before poll 41 the player took 2.35 s)
 //   poll 41 right
 //   # end 663 farewell          (the polls made, and how the run ended)
+//
+// A rest line tells how long, in real seconds, the program waited for a key
+// without polling (a rest of a key wait) before that poll. The game's state
+// does not depend on it: the runner and older readers skip it as a comment;
+// a replay in a window or on the page waits as long, divided by its speed.
 //
 // Given the same keys at the same polls and the same high-score file, the
 // program does exactly the same: every picture, tone and saved file.
@@ -30,6 +36,13 @@ inline constexpr std::string_view RecordingMark = "# Orbit Ranger recording";
 // The high-score file whose starting bytes a recording holds.
 inline constexpr std::string_view RecordedFileName = "orscore.hi";
 
+// A rest of the recorded run: before poll `poll`, `seconds` of real time.
+struct RecordedRest {
+    std::uint64_t poll = 0;
+    double seconds = 0;
+    bool operator==(const RecordedRest&) const = default;
+};
+
 struct Recording {
     bool marked = false;             // starts with RecordingMark; else a plain key script
     std::string version;             // the recording program's version
@@ -41,6 +54,7 @@ struct Recording {
     std::optional<std::uint64_t> endPolls;  // polls made when the run ended
     std::string endReason;
     std::vector<KeyEvent> events;
+    std::vector<RecordedRest> rests;
 };
 
 // Reads a recording or a plain key script; throws KeyScriptError naming the
@@ -56,6 +70,8 @@ std::optional<std::string> versionMismatch(const Recording& recording, std::stri
 std::string recordingHeader(std::string_view version, std::string_view date,
                             const std::optional<std::string>& highScoreFile);
 std::string recordingLine(std::uint64_t poll, std::string_view key);
+// A rest's line: its seconds to the millisecond.
+std::string recordingRest(std::uint64_t poll, double seconds);
 std::string recordingEnd(std::uint64_t polls, std::string_view reason);
 
 // The present UTC time as recordingHeader wants it.
@@ -134,6 +150,19 @@ public:
 
 private:
     std::vector<KeyEvent> events_;  // by poll, file order kept
+    std::size_t next_ = 0;
+};
+
+// The rests of a recording by poll, for a replay that shows them.
+class ReplayRests {
+public:
+    explicit ReplayRests(std::vector<RecordedRest> rests);
+    // The recorded seconds of rest before the n-th poll, 0 for none; polls
+    // are asked in order.
+    double before(std::uint64_t n);
+
+private:
+    std::vector<RecordedRest> rests_;  // by poll
     std::size_t next_ = 0;
 };
 

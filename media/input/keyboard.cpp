@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "media/input/input.h"
 #include "media/input/key_buffer.h"
@@ -48,6 +49,8 @@ namespace {
 
 KeyBuffer keyboard;
 std::atomic<bool> ignoringPlayerKeys{false};
+std::mutex restMutex;
+RestObserver restObserver;
 
 }  // namespace
 
@@ -60,6 +63,16 @@ void ignorePlayerKeys(bool ignore) { ignoringPlayerKeys = ignore; }
 bool playerKeysIgnored() { return ignoringPlayerKeys; }
 
 void setKeyObserver(KeyObserver observer) { keyboard.setObserver(std::move(observer)); }
+
+void setRestObserver(RestObserver observer) {
+    std::lock_guard lock(restMutex);
+    restObserver = std::move(observer);
+}
+
+void noteRest(double seconds) {
+    std::lock_guard lock(restMutex);
+    if (restObserver) restObserver(keyboard.polls() + 1, seconds);
+}
 
 std::uint64_t keyPollsMade() { return keyboard.polls(); }
 

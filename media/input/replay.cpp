@@ -35,7 +35,8 @@ std::optional<std::string> notARecording(std::string_view text) {
     return "line 1: it does not begin with \"" + std::string(RecordingMark) + "\", so it is no recording of this game";
 }
 
-Replay::Replay(const Recording& recording) : keys_(recording.events), lastPoll_(recording.endPolls) {
+Replay::Replay(const Recording& recording)
+    : keys_(recording.events), rests_(recording.rests), lastPoll_(recording.endPolls) {
     startFromRecordedFiles(recording, true);
     ignorePlayerKeys(true);
 }
@@ -44,5 +45,7 @@ void Replay::beforePoll(std::uint64_t n) {
     if (lastPoll_ && n > *lastPoll_) endProgram(0, std::string(ReplayEndedReason));
     keys_.beforePoll(n);
 }
+
+double Replay::restBefore(std::uint64_t n) { return rests_.before(n); }
 
 }  // namespace media

@@ -37,8 +37,13 @@ public:
     // ("replay ended").
     void beforePoll(std::uint64_t n);
 
+    // The player's recorded rest before the n-th poll in real seconds, 0 for
+    // none; asked for each poll in order, before beforePoll(n).
+    double restBefore(std::uint64_t n);
+
 private:
     ReplayKeys keys_;
+    ReplayRests rests_;
     std::optional<std::uint64_t> lastPoll_;
 };
 

@@ -415,6 +415,7 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     sdl::WindowControls controls(audio, platform, settings, origin);
     if (recording.replaying()) {
         platform.setBeforePoll([&recording](std::uint64_t n) { recording.beforePoll(n); });
+        platform.setRecordedRests([&recording](std::uint64_t n) { return recording.restBefore(n); });
         platform.setSpeed(commandLine.options.replaySpeed.value_or(1.0));
     }
     ProgramThread thread(platform, program);

@@ -67,6 +67,8 @@ void RunRecording::beforePoll(std::uint64_t n) {
     if (replay_) replay_->beforePoll(n);
 }
 
+double RunRecording::restBefore(std::uint64_t n) { return replay_ ? replay_->restBefore(n) : 0.0; }
+
 void RunRecording::finish(const ProgramEnd& end) {
     if (recorder_ && !recorder_->finish(end.reason)) {
         std::fprintf(stderr, "oranger: %s\n", recorder_->error().c_str());

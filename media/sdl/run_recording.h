@@ -30,6 +30,8 @@ public:
     // for that poll enter the buffer, and past the poll where the recorded
     // run stopped the replay ends.
     void beforePoll(std::uint64_t n);
+    // A replay's recorded rest before the n-th poll, in real seconds.
+    double restBefore(std::uint64_t n);
 
     // The run has ended: a recording gets its end line and its name.
     void finish(const ProgramEnd& end);

@@ -1,6 +1,7 @@
 #include "media/time/real_time_platform.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "media/input/input.h"
 #include "media/sound/sound_queue.h"
@@ -80,6 +81,9 @@ void RealTimePlatform::beforePoll(std::uint64_t n) {
         Lock lock(mutex_);
         waitWhilePaused(lock);
         restWhileOnlyPolling(lock);
+        if (recordedRest_) {
+            if (const double seconds = recordedRest_(n); seconds > 0) restAsRecorded(lock, seconds);
+        }
     }
     if (beforePoll_) beforePoll_(n);
 }
@@ -106,10 +110,31 @@ void RealTimePlatform::restWhileOnlyPolling(Lock& lock) {
     // The rest does not count: the program goes on where it stood. A pause
     // that ends it counts from its own beginning.
     const Clock::time_point restEnded = paused_ ? pausedAt_ : Clock::now();
-    pacer_.shift(std::chrono::duration<double>(restEnded - restBegan).count());
+    const double rested = std::chrono::duration<double>(restEnded - restBegan).count();
+    pacer_.shift(rested);
+    noteRest(rested);
     onlyPollingSince_ = lastVirtual_;
     endIfClosed();
     waitWhilePaused(lock);
+}
+
+void RealTimePlatform::restAsRecorded(Lock& lock, double seconds) {
+    // The recorded seconds left, used up at the replay's speed as it is
+    // now; a change of speed or a pause wakes the wait to look again. Like
+    // a rest of the player's, it does not count for the pacing.
+    double left = seconds;
+    while (left > 0 && !closed_ && speed_ != std::numeric_limits<double>::infinity()) {
+        const double speed = speed_;
+        const Clock::time_point began = Clock::now();
+        const auto wanted = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(left / speed));
+        wait(lock, began + wanted, [this, speed] { return closed_ || paused_ || speed_ != speed; });
+        const Clock::time_point ended = paused_ ? std::max(began, pausedAt_) : Clock::now();
+        const double rested = std::chrono::duration<double>(ended - began).count();
+        pacer_.shift(rested);
+        left -= rested * speed;
+        waitWhilePaused(lock);
+    }
+    endIfClosed();
 }
 
 double RealTimePlatform::waitForSound(double now, const std::function<bool()>& done) {

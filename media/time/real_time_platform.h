@@ -34,6 +34,11 @@ public:
     // Runs just before each key poll (a replay feeds its keys there); set
     // before the program starts.
     void setBeforePoll(std::function<void(std::uint64_t n)> hook) { beforePoll_ = std::move(hook); }
+    // A replay's recorded rests: the real seconds the player rested before
+    // the n-th poll, which the replay rests too, divided by its speed (not at
+    // all at the fastest); asked before each poll. Set before the program
+    // starts.
+    void setRecordedRests(std::function<double(std::uint64_t n)> restBefore) { recordedRest_ = std::move(restBefore); }
 
     // ---- The player's side (the window's thread, the page's events)
     // Ends the program at its next step with status 0 and releases every
@@ -104,6 +109,7 @@ private:
     void endIfClosed() const;
     void waitWhilePaused(Lock& lock);
     void restWhileOnlyPolling(Lock& lock);
+    void restAsRecorded(Lock& lock, double seconds);
     bool fast() const { return speed_ != 1.0; }
     // Hands the queue between the sound player and the virtual clock as the
     // speed asks; on the program thread.
@@ -121,6 +127,7 @@ private:
     Clock::time_point pausedAt_{};
     std::uint64_t keyPresses_ = 0;
     std::function<void(std::uint64_t n)> beforePoll_;
+    std::function<double(std::uint64_t n)> recordedRest_;
     // The program's side only: clock moves since the last poll (a poll
     // makes one of its own), and the virtual time since which the program
     // has done nothing but poll.

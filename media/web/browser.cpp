@@ -111,6 +111,7 @@ int runBrowser(void (*program)()) {
     if (b.toWatch) {
         b.replay.emplace(*b.toWatch);
         b.platform->setBeforePoll([&b](std::uint64_t n) { b.replay->beforePoll(n); });
+        b.platform->setRecordedRests([&b](std::uint64_t n) { return b.replay->restBefore(n); });
     } else {
         b.recording.emplace(ORANGER_VERSION);
     }

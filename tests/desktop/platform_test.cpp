@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -253,6 +254,65 @@ TEST_F(DesktopPlatformTest, AKeyWaitThatOnlyPollsRestsUntilAKeyAndTheRestDoesNot
             // stopped it at about 0.1 s).
             EXPECT_GT(waited, 0.6);
         }
+    }
+}
+
+TEST_F(DesktopPlatformTest, ARestIsNotedWithThePollItCameBeforeAndItsRealLength) {
+    platform.reset();  // one audio device at a time
+    audio.reset();
+    std::vector<std::pair<std::uint64_t, double>> noted;
+    setRestObserver([&noted](std::uint64_t poll, double seconds) { noted.emplace_back(poll, seconds); });
+    const Clock::time_point origin = virtualOrigin();
+    AudioPlayer player(origin);
+    DesktopPlatform waiting(player, origin, FramePeriod);
+    ProgramThread program(waiting, &onlyPolling);
+    for (const Clock::time_point limit = Clock::now() + 5s; Clock::now() < limit && !waiting.resting();) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(waiting.resting());
+    const std::uint64_t restingBefore = keyPollsMade() + 1;
+    std::this_thread::sleep_for(400ms);
+    pushKey("x");
+    waiting.keyPressed();
+    EXPECT_EQ(program.join().reason, "returned");
+    setRestObserver(nullptr);
+    ASSERT_EQ(noted.size(), 1u);
+    EXPECT_EQ(noted[0].first, restingBefore);
+    EXPECT_GE(noted[0].second, 0.4);
+    EXPECT_LT(noted[0].second, 1.5);
+}
+
+// A replay's poll loop: the recording's key comes before poll 5, after a
+// recorded rest of 0.6 s.
+constexpr std::uint64_t RestedPoll = 5;
+constexpr double RecordedRest = 0.6;
+
+TEST_F(DesktopPlatformTest, AReplayRestsAsRecordedDividedByItsSpeedAndTheRestDoesNotCount) {
+    struct Case {
+        double speed;
+        double realSeconds;  // how long the rest should take
+    };
+    platform.reset();  // one audio device at a time
+    audio.reset();
+    for (const Case c : {Case{1, 0.6}, Case{2, 0.3}, Case{std::numeric_limits<double>::infinity(), 0}}) {
+        SCOPED_TRACE(c.speed);
+        waitBegan = keyReadAt = 0;
+        const Clock::time_point origin = virtualOrigin();
+        AudioPlayer player(origin);
+        DesktopPlatform replaying(player, origin, FramePeriod);
+        const std::uint64_t first = keyPollsMade();
+        replaying.setBeforePoll([first](std::uint64_t n) {
+            if (n == first + RestedPoll) pushScriptedKey("x");
+        });
+        replaying.setRecordedRests([first](std::uint64_t n) { return n == first + RestedPoll ? RecordedRest : 0.0; });
+        replaying.setSpeed(c.speed);
+        const Clock::time_point started = Clock::now();
+        ProgramThread program(replaying, &onlyPolling);
+        EXPECT_EQ(program.join().reason, "returned");
+        const double real = std::chrono::duration<double>(Clock::now() - started).count();
+        EXPECT_GE(real, c.realSeconds);
+        EXPECT_LT(real, c.realSeconds + 0.25);
+        EXPECT_LT(keyReadAt - waitBegan, 0.1) << "the rest counted as time in the game";
     }
 }
 

@@ -118,6 +118,21 @@ TEST_F(KeyRecorderFile, InMemoryTheRecordingIsWholeAtAnyMomentAndEndsOnce) {
     EXPECT_TRUE(recording.text().ends_with("poll 1 char:J\npoll 3 esc\n# end 2 farewell\n")) << recording.text();
 }
 
+TEST_F(KeyRecorderFile, ARestIsWrittenAtThePollItCameBefore) {
+    const fs::path before = fs::current_path();
+    fs::current_path(folder_);
+    media::MemoryRecording recording("9.9.9");
+    fs::current_path(before);
+    ASSERT_TRUE(media::pushKey("J"));
+    drainKeysInAProgram();
+    media::noteRest(1.25);
+    recording.finish("farewell");
+    media::noteRest(9);
+    const media::Recording read = media::parseRecording(recording.text());
+    EXPECT_EQ(read.rests, (std::vector<media::RecordedRest>{{read.endPolls.value_or(0) + 1, 1.25}}))
+        << recording.text();
+}
+
 TEST(ReplayKeysOnly, ThePlayersKeysStayOutWhileScriptedOnesEnter) {
     drainKeysInAProgram();
     media::ignorePlayerKeys(true);

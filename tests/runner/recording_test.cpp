@@ -74,6 +74,39 @@ TEST(Recording, HeaderReadsBackWithTheEvents) {
     EXPECT_FALSE(media::versionMismatch(script, "1.2.3"));
 }
 
+TEST(Recording, RestsReadBackByPollAndLeaveTheKeysAsTheyWere) {
+    EXPECT_EQ(media::recordingRest(41, 2.35), "# rest 41 2.350\n");
+    EXPECT_EQ(media::recordingRest(7, 0.0004), "# rest 7 0.000\n");
+    EXPECT_EQ(media::recordingRest(7, 61.9996), "# rest 7 62.000\n");
+    const std::string keys = media::recordingLine(3, " ") + media::recordingLine(41, "\0\x4D"s);
+    const std::string head = media::recordingHeader("1.2.3", "2026-01-02T03:04:05Z", std::nullopt);
+    const std::string text = head + media::recordingLine(3, " ") + media::recordingRest(41, 2.35) +
+                             "# rest 41 0.5\n# rest 50 3\n" + media::recordingLine(41, "\0\x4D"s) +
+                             media::recordingEnd(60, "farewell");
+    const media::Recording recording = media::parseRecording(text);
+    EXPECT_EQ(recording.rests, (std::vector<media::RecordedRest>{{41, 2.35}, {41, 0.5}, {50, 3.0}}));
+    // The keys, as the key-script reader of every version reads them, are
+    // those of the same recording without its rests.
+    const auto pollsAndKeys = [](const std::vector<media::KeyEvent>& events) {
+        std::vector<std::pair<std::uint64_t, std::string>> seen;
+        for (const media::KeyEvent& event : events) seen.emplace_back(event.poll, event.key);
+        return seen;
+    };
+    const auto withoutRests = pollsAndKeys(media::parseKeyScript(head + keys));
+    EXPECT_EQ(pollsAndKeys(media::parseKeyScript(text)), withoutRests);
+    EXPECT_EQ(pollsAndKeys(recording.events), withoutRests);
+
+    media::ReplayRests rests(recording.rests);
+    EXPECT_EQ(rests.before(3), 0.0);
+    EXPECT_DOUBLE_EQ(rests.before(41), 2.85) << "two rests before one poll add up";
+    EXPECT_EQ(rests.before(49), 0.0);
+    EXPECT_EQ(rests.before(50), 3.0);
+    EXPECT_EQ(rests.before(51), 0.0);
+
+    // A runner's key script has no rests.
+    EXPECT_TRUE(media::parseRecording("# rest 3 1.0\npoll 3 space\n").rests.empty());
+}
+
 TEST(Recording, MalformedLinesAreRefusedWithTheirNumber) {
     const std::string head = "# Orbit Ranger recording\n# version 1\n";
     const struct {
@@ -86,6 +119,12 @@ TEST(Recording, MalformedLinesAreRefusedWithTheirNumber) {
         {head + "poll 3 space\n# end many farewell\n", "line 4: end needs"},
         {head + "# end 12\n", "line 3: end needs"},
         {head + "poll 3 spacebar\n", "line 3: unknown key"},
+        {head + "# rest 12\n", "line 3: rest needs"},
+        {head + "# rest 0 1.5\n", "line 3: rest needs"},
+        {head + "# rest x 1.5\n", "line 3: rest needs"},
+        {head + "# rest 12 -1\n", "line 3: rest needs"},
+        {head + "# rest 12 1.2345\n", "line 3: rest needs"},
+        {head + "# rest 12 1.\n", "line 3: rest needs"},
     };
     for (const auto& c : cases) {
         try {
