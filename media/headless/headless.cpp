@@ -15,7 +15,8 @@ HeadlessPlatform::HeadlessPlatform(HeadlessOptions options)
       sound_(std::move(options.speaker)),
       frames_(std::move(options.frames)),
       framePeriod_(options.framePeriod),
-      runawaySeconds_(options.runawaySeconds) {
+      runawaySeconds_(options.runawaySeconds),
+      beforePoll_(std::move(options.beforePoll)) {
     for (KeyEvent& event : options.keys) {
         if (event.trigger == KeyEvent::Trigger::Time) timeKeys_.push_back(std::move(event));
     }
@@ -32,6 +33,7 @@ void HeadlessPlatform::beforePoll(std::uint64_t) {
     if (untilPoll_ && n >= *untilPoll_) endProgram(0, "poll");
     // Keys timed at or before the present enter before the poll can miss them.
     deliverTimedKeys(std::max(time_, clock::now()));
+    if (beforePoll_) beforePoll_(n);
     pollKeys_.beforePoll(n);
     pollsMade_ = n;
 }

@@ -33,6 +33,8 @@ struct HeadlessOptions {
     SpeakerSink speaker;                     // optional
     FrameSink frames;                        // optional
     double framePeriod = 1.0 / 60;           // for `frames`
+    // Optional: runs just before the n-th poll, ahead of its keys.
+    std::function<void(std::uint64_t n)> beforePoll;
     double runawaySeconds = 24 * 60 * 60;    // a run that never stops ends here
 };
 
@@ -71,6 +73,7 @@ private:
     double framePeriod_;
     std::uint64_t framesShown_ = 0;
     double runawaySeconds_;
+    std::function<void(std::uint64_t n)> beforePoll_;
 
     double time_ = 0.0;
     std::uint64_t pollsMade_ = 0;

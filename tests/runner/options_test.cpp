@@ -51,6 +51,9 @@ TEST(Arguments, BadCommandLinesSayWhatIsWrong) {
         {{"--data", "d", "--speed", "2"}, "unknown argument \"--speed\""},
         {{"--data", "d", "extra"}, "unknown argument \"extra\""},
         {{"--data", ""}, "non-empty"},
+        {{"--data", "d", "--video-rest-limit", "1"}, "--video-rest-limit needs --video"},
+        {{"--data", "d", "--video", "v.webm", "--video-rest-limit", "-1"}, "--video-rest-limit needs a number"},
+        {{"--data", "d", "--video", "v.webm", "--video-rest-limit", "1", "--video-rest-limit", "2"}, "given twice"},
     };
     for (const Bad& c : cases) {
         try {

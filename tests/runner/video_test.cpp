@@ -164,6 +164,25 @@ TEST_F(Video, AFailedWriteEndsWithOneLineAndLeavesNoFile) {
     }
 }
 
+TEST_F(Video, ARecordedRestIsAStillPictureUpToTheLimit) {
+    // The player stayed 5 s on the announcement: the rest before poll 4.
+    writeFile(dir_.path() / "keys", std::string("# Orbit Ranger recording\n# version ") + ORANGER_VERSION +
+                                        "\n# rest 4 5.000\n" + Keys);
+    const auto duration = [this](const std::vector<std::string>& limit) {
+        const fs::path video = dir_.path() / "rest.webm";
+        std::vector<std::string> arguments{"--until-time", std::to_string(RunSeconds), "--video", video.string()};
+        arguments.insert(arguments.end(), limit.begin(), limit.end());
+        const auto run = orsim(dir_.path(), arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return std::stod(probe(video, "format=duration"));
+    };
+    const double byDefault = duration({});
+    const double limited = duration({"--video-rest-limit", "1"});
+    EXPECT_NEAR(byDefault, RunSeconds + 1 / 60.0 + 3, 0.05);
+    EXPECT_NEAR(byDefault - limited, 2.0, 0.05);
+    EXPECT_NEAR(duration({"--video-rest-limit", "0"}), RunSeconds + 1 / 60.0, 0.05) << "no rest at all";
+}
+
 TEST_F(Video, OnlyA4To3OrWholeMultipleSizeIsTaken) {
     struct Case {
         const char* size;

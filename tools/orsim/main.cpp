@@ -162,6 +162,15 @@ int main(int argc, char** argv) {
         };
         run.framePeriod = 1.0 / orsim::VideoFramesPerSecond;
     }
+    // The recorded run's rests show in the video, each up to the limit; the
+    // run itself never rests.
+    media::ReplayRests rests(recording.rests);
+    if (video && !recording.rests.empty()) {
+        const double limit = options.videoRestLimit.value_or(orsim::DefaultVideoRestLimit);
+        run.beforePoll = [&video, &rests, limit](std::uint64_t n) {
+            if (const double seconds = rests.before(n); seconds > 0) video->rest(std::min(seconds, limit));
+        };
+    }
 
     if (chdir(options.dataDir.c_str()) != 0) {
         usageFailure("cannot enter --data \"" + options.dataDir + "\": " + std::strerror(errno));

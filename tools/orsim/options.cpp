@@ -17,11 +17,11 @@ std::uint64_t parsePollCount(const std::string& text) {
     return value;
 }
 
-double parseSeconds(const std::string& text) {
+double parseSeconds(const std::string& name, const std::string& text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < 0) {
-        throw UsageError("--until-time needs a number of seconds from 0, got \"" + text + "\"");
+        throw UsageError(name + " needs a number of seconds from 0, got \"" + text + "\"");
     }
     return value;
 }
@@ -61,7 +61,8 @@ Options parseArguments(const std::vector<std::string>& arguments) {
                               {"--sound-log", &options.soundLog},     {"--audio", &options.audio},
                               {"--trace", &options.trace},           {"--record", &options.record},
                               {"--video", &options.video}};
-        bool known = name == "--until-poll" || name == "--until-time" || name == "--video-size";
+        bool known = name == "--until-poll" || name == "--until-time" || name == "--video-size" ||
+                     name == "--video-rest-limit";
         for (const Text& text : texts) known = known || text.name == name;
         if (!known) throw UsageError("unknown argument \"" + name + "\"");
         if (i + 1 == arguments.size()) throw UsageError(name + " needs a value");
@@ -76,7 +77,12 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         if (name == "--until-time") {
             if (untilTimeSeen) throw UsageError("--until-time given twice");
             untilTimeSeen = true;
-            options.untilTime = parseSeconds(value);
+            options.untilTime = parseSeconds(name, value);
+            continue;
+        }
+        if (name == "--video-rest-limit") {
+            if (options.videoRestLimit) throw UsageError("--video-rest-limit given twice");
+            options.videoRestLimit = parseSeconds(name, value);
             continue;
         }
         if (name == "--video-size") {
@@ -93,6 +99,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     }
     if (!options.help && options.dataDir.empty()) throw UsageError("--data DIR is required");
     if (options.videoSize && options.video.empty()) throw UsageError("--video-size needs --video");
+    if (options.videoRestLimit && options.video.empty()) throw UsageError("--video-rest-limit needs --video");
     return options;
 }
 
@@ -100,7 +107,7 @@ const char* usageText() {
     return R"(Usage: orsim --data DIR [--keys FILE] [--until-poll N] [--until-time SECONDS]
              [--dump-screen FILE] [--dump-png FILE] [--sound-log FILE]
              [--audio FILE.wav] [--trace FILE] [--record FILE]
-             [--video FILE.webm [--video-size WxH]]
+             [--video FILE.webm [--video-size WxH] [--video-rest-limit SECONDS]]
 
 Runs the game's own program code without window or audio device, in virtual
 time only, and prints one line when the run stops.
@@ -150,6 +157,11 @@ time only, and prints one line when the run stops.
                       takes its name only when it is complete.
   --video-size WxH    the video's size (default 960x720): 4:3, or a whole
                       multiple of 320x200 such as 1280x800; both even
+  --video-rest-limit SECONDS
+                      a recording's rests (how long the player stayed on a
+                      screen that waits for a key) show in the video as a
+                      still picture of their length, but at most this long
+                      (default 3)
   --help              this text
 
 At the end one line goes to standard output, after anything the program

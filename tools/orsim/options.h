@@ -24,6 +24,7 @@ struct Options {
     std::string record;  // empty: no recording
     std::string video;   // empty: no video
     std::optional<media::Size> videoSize;
+    std::optional<double> videoRestLimit;  // seconds
     bool help = false;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/orsim/video.h"
 
+#include <cmath>
+
 namespace orsim {
 
 bool videoSizeAllowed(media::Size size) {
@@ -41,6 +43,17 @@ void VideoRecorder::frame(double time) {
     }
     rows_.clear();
     file_.addPicture(scaled_, changed_);
+}
+
+void VideoRecorder::rest(double seconds) {
+    // A rest comes only while nothing sounds, after at least one picture.
+    passSamples();
+    const auto frames = static_cast<long>(std::lround(seconds * VideoFramesPerSecond));
+    const std::vector<float> silence(VideoFile::SampleRate / VideoFramesPerSecond, 0.0f);
+    for (long i = 0; i < frames; ++i) {
+        file_.addPicture(scaled_, {});
+        file_.addSound(silence);
+    }
 }
 
 void VideoRecorder::speaker(double time, const media::SpeakerTick& tick) {

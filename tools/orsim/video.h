@@ -20,6 +20,8 @@ namespace orsim {
 
 inline constexpr media::Size DefaultVideoSize{960, 720};
 inline constexpr int VideoFramesPerSecond = 60;
+// The longest still picture a recorded rest becomes, by default.
+inline constexpr double DefaultVideoRestLimit = 3.0;
 
 // Whether a --video-size is one the video can have: 4:3, or a whole multiple
 // of the graphics screen; both sides even, as the encoder needs.
@@ -32,6 +34,9 @@ public:
 
     // A display refresh at virtual time `time`: the screen as it stands.
     void frame(double time);
+    // A rest of the recorded run: the picture as it stands and silence for
+    // `seconds` of the video, between two moments of virtual time.
+    void rest(double seconds);
     // The speaker does `tick` for one sound tick from virtual time `time` on.
     void speaker(double time, const media::SpeakerTick& tick);
 
