@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <regex>
 #include <string>
 
 #include "game/game.h"
 #include "game/state.h"
+#include "media/input/key_recording.h"
 #include "media/platform.h"
 #include "media/screen/display.h"
 #include "media/sdl/audio.h"
@@ -59,7 +61,8 @@ std::string lastLine(std::string out) {
 // Each test runs in a process of its own (the game's state is the process's).
 class Replay {
 public:
-    Replay() {
+    // `restLines` are added to the recording, as a player's rests are.
+    explicit Replay(const std::string& restLines = {}) {
         testing_support::writeGameData(dir_.path(), 40);
         writeFile(dir_.path() / "keys", Keys);
         testing_support::ProcessOptions in;
@@ -67,6 +70,7 @@ public:
         const std::string data = dir_.path().string();
         EXPECT_EQ(runProcess(Orsim, {"--data", data, "--keys", (dir_.path() / "keys").string(), "--until-poll",
                                      StopPoll, "--record", recording().string()}, in).status, 0);
+        writeFile(recording(), readFile(recording()) + restLines);
         const auto runner =
             runProcess(Orsim, {"--data", data, "--keys", recording().string(), "--dump-screen", screen().string()}, in);
         EXPECT_EQ(runner.status, 0) << runner.err;
@@ -89,6 +93,7 @@ public:
             replay.beforePoll(n);
             polls_ = n;
         });
+        platform.setRecordedRests([&replay](std::uint64_t n) { return replay.restBefore(n); });
         platform.setSpeed(speed);
         end_ = media::runProgram(platform, &game::startUp);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -130,28 +135,43 @@ private:
     media::ProgramEnd end_;
 };
 
-class ReplaySpeed : public testing::TestWithParam<const char*> {};
+// A speed, and how long the recorded player stayed on the level's
+// announcement (a rest before poll 4), which a replay shows divided by its
+// speed and not at all at the fastest.
+struct SpeedAndRest {
+    const char* speed;
+    double rest;
+};
+
+void PrintTo(const SpeedAndRest& value, std::ostream* out) {
+    *out << value.speed << (value.rest > 0 ? " after a rest" : "");
+}
+
+class ReplaySpeed : public testing::TestWithParam<SpeedAndRest> {};
 
 TEST_P(ReplaySpeed, ReachesTheRunnersEndWithTheSameScreen) {
-    const double speed = *media::parseReplaySpeed(GetParam());
-    Replay replay;
+    const double speed = *media::parseReplaySpeed(GetParam().speed);
+    const double rest = GetParam().rest;
+    Replay replay(rest > 0 ? media::recordingRest(4, rest) : std::string{});
     const double seconds = replay.desktopReplay(speed, [](media::RealTimePlatform&, std::uint64_t) {});
     replay.expectTheRunnersEnd();
     const double virtualSeconds = replay.virtualSeconds();
-    std::printf("%s: %.2f virtual seconds in %.2f s\n", GetParam(), virtualSeconds, seconds);
+    std::printf("%s, rest %.1f s: %.2f virtual seconds in %.2f s\n", GetParam().speed, rest, virtualSeconds, seconds);
     if (speed == media::MaxReplaySpeed) {
         EXPECT_LT(seconds, virtualSeconds / 8);
     } else {
         // Never ahead of the speed; behind it only as far as a busy machine
         // holds a game in real time back, well short of the next slower
         // speed.
-        const double due = virtualSeconds / speed;
+        const double due = (virtualSeconds + rest) / speed;
         EXPECT_GE(seconds, due - 0.15);
         EXPECT_LE(seconds, 1.5 * due + 1.0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, ReplaySpeed, testing::Values("1", "4", "max"));
+INSTANTIATE_TEST_SUITE_P(Speeds, ReplaySpeed,
+                         testing::Values(SpeedAndRest{"1", 0}, SpeedAndRest{"4", 0}, SpeedAndRest{"max", 0},
+                                         SpeedAndRest{"1", 1.5}, SpeedAndRest{"max", 1.5}));
 
 TEST(ReplaySpeedChanges, TheEndIsTheSameWhenTheSpeedChangesDuringTheTitleTuneAndPlay) {
     // 4 while the title tune plays, the fastest from the announcement on,
