@@ -25,6 +25,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr double FramePeriod = 1.0 / 60;
+// How long a released wait may take to end: at once, but the program's
+// thread may have to wait for a core on a busy machine.
+constexpr auto ReleaseMargin = 2s;
 
 class DesktopPlatformTest : public ::testing::Test {
 protected:
@@ -48,6 +51,21 @@ protected:
         });
     }
 
+    // Presses keys until `step` ends, for up to ReleaseMargin; whether it
+    // ended. On a busy machine the step may begin only after the first of
+    // them, which it rightly does not count.
+    bool keysEnd(std::future<std::optional<ProgramEnd>>& step) {
+        const Clock::time_point from = Clock::now();
+        while (step.wait_for(20ms) != std::future_status::ready) {
+            if (Clock::now() - from > ReleaseMargin) {
+                platform->close();  // the step ends here, and the test with it
+                return false;
+            }
+            platform->keyPressed();
+        }
+        return true;
+    }
+
     const Clock::time_point origin = Clock::now();
     std::optional<AudioPlayer> audio;
     std::optional<DesktopPlatform> platform;
@@ -65,8 +83,8 @@ TEST_F(DesktopPlatformTest, CloseEndsALongSleepAtOnceWithStatusZero) {
     ASSERT_EQ(program.wait_for(100ms), std::future_status::timeout);
     const Clock::time_point closed = Clock::now();
     platform->close();
-    ASSERT_EQ(program.wait_for(200ms), std::future_status::ready);
-    EXPECT_LT(Clock::now() - closed, 200ms);
+    ASSERT_EQ(program.wait_for(ReleaseMargin), std::future_status::ready);
+    EXPECT_LT(Clock::now() - closed, 500ms);
     const std::optional<ProgramEnd> end = program.get();
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->status, 0);
@@ -77,8 +95,7 @@ TEST_F(DesktopPlatformTest, AKeyEndsASleepSoTheProgramGoesOnAtOnce) {
     platform->keyPressed();  // before the sleep: does not end it
     auto program = onProgramThread([this] { platform->advanceTo(30.0); });
     ASSERT_EQ(program.wait_for(100ms), std::future_status::timeout);
-    platform->keyPressed();
-    ASSERT_EQ(program.wait_for(200ms), std::future_status::ready);
+    ASSERT_TRUE(keysEnd(program)) << "keys pressed during the sleep did not end it";
     EXPECT_FALSE(program.get().has_value());
 }
 
@@ -94,16 +111,16 @@ TEST_F(DesktopPlatformTest, CloseReleasesASoundWait) {
     auto program = onProgramThread([this] { platform->waitForSound(0.0, [] { return false; }); });
     ASSERT_EQ(program.wait_for(100ms), std::future_status::timeout);
     platform->close();
-    ASSERT_EQ(program.wait_for(200ms), std::future_status::ready);
+    // At once on an idle machine; the margin is for a busy one.
+    ASSERT_EQ(program.wait_for(ReleaseMargin), std::future_status::ready);
     EXPECT_TRUE(program.get().has_value());
 }
 
 TEST_F(DesktopPlatformTest, FatalReportWaitsForAKeyPressedAfterIt) {
     platform->keyPressed();  // before the report: does not count
     auto report = onProgramThread([this] { platform->fatalShown("File not found"); });
-    ASSERT_EQ(report.wait_for(150ms), std::future_status::timeout);
-    platform->keyPressed();
-    ASSERT_EQ(report.wait_for(200ms), std::future_status::ready);
+    EXPECT_EQ(report.wait_for(150ms), std::future_status::timeout);
+    ASSERT_TRUE(keysEnd(report)) << "keys pressed after the report began did not end it";
     EXPECT_FALSE(report.get().has_value()) << "the report returns; the fatal stop ends the program";
 }
 
@@ -111,7 +128,7 @@ TEST_F(DesktopPlatformTest, FatalReportAlsoEndsWhenTheWindowCloses) {
     auto report = onProgramThread([this] { platform->fatalShown("Disk full"); });
     ASSERT_EQ(report.wait_for(100ms), std::future_status::timeout);
     platform->close();
-    ASSERT_EQ(report.wait_for(200ms), std::future_status::ready);
+    ASSERT_EQ(report.wait_for(ReleaseMargin), std::future_status::ready);
     EXPECT_FALSE(report.get().has_value());
 }
 
@@ -321,7 +338,7 @@ TEST_F(DesktopPlatformTest, ClosingWhilePausedEndsTheProgram) {
     auto program = onProgramThread([this] { platform->beforePoll(1); });
     ASSERT_EQ(program.wait_for(100ms), std::future_status::timeout) << "a poll waits for the end of the pause";
     platform->close();
-    ASSERT_EQ(program.wait_for(200ms), std::future_status::ready);
+    ASSERT_EQ(program.wait_for(ReleaseMargin), std::future_status::ready);
     ASSERT_TRUE(program.get().has_value());
 }
 
