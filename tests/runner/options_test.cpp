@@ -52,6 +52,9 @@ TEST(Arguments, BadCommandLinesSayWhatIsWrong) {
         {{"--data", "d", "extra"}, "unknown argument \"extra\""},
         {{"--data", ""}, "non-empty"},
         {{"--data", "d", "--video-rest-limit", "1"}, "--video-rest-limit needs --video"},
+        {{"--data", "d", "--video", "run.avi"}, "--video needs FILE.webm or FILE.mp4, got \"run.avi\""},
+        {{"--data", "d", "--video", "run.webm.part"}, "--video needs FILE.webm or FILE.mp4"},
+        {{"--data", "d", "--video", ".mp4"}, "--video needs FILE.webm or FILE.mp4"},
         {{"--data", "d", "--video", "v.webm", "--video-rest-limit", "-1"}, "--video-rest-limit needs a number"},
         {{"--data", "d", "--video", "v.webm", "--video-rest-limit", "1", "--video-rest-limit", "2"}, "given twice"},
     };

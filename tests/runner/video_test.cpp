@@ -1,6 +1,7 @@
-// orsim --video: the WebM file holds the run's pictures at 60 a second and
-// its sound, each within the codec's error of what the runner shows and
-// plays, and a failed write leaves no file under the video's name.
+// orsim --video: the WebM or MP4 file holds the run's pictures at 60 a
+// second, still ones written once, and its sound, each within the codec's
+// error of what the runner shows and plays, and a failed write leaves no file
+// under the video's name.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,9 +66,12 @@ std::vector<std::uint8_t> runnerPicture(const fs::path& dir, double seconds) {
     return rgb;
 }
 
+// The video's picture at place `frame` of its 60 a second from its first
+// picture (a WebM's start a few milliseconds late, by Opus's delay), wherever
+// the picture shown there was written.
 std::vector<std::uint8_t> videoPicture(const fs::path& video, int frame) {
-    const auto result = runProcess(Ffmpeg, {"-v", "error", "-i", video.string(), "-vf",
-                                            "select=eq(n\\," + std::to_string(frame) + ")", "-frames:v", "1",
+    const std::string filter = "setpts=PTS-STARTPTS,fps=60,select=eq(n\\," + std::to_string(frame) + ")";
+    const auto result = runProcess(Ffmpeg, {"-v", "error", "-i", video.string(), "-vf", filter, "-frames:v", "1",
                                             "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
     EXPECT_EQ(result.status, 0) << result.err;
     return {result.out.begin(), result.out.end()};
@@ -80,9 +85,9 @@ double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>&
     return mean == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mean);
 }
 
-std::string probe(const fs::path& video, const std::string& entries) {
-    auto result = runProcess(Ffprobe, {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                       entries, "-of", "csv=p=0", video.string()});
+std::string probe(const fs::path& video, const std::string& entries, const std::string& stream = "v:0") {
+    auto result = runProcess(Ffprobe, {"-v", "error", "-select_streams", stream, "-show_entries", entries, "-of",
+                                       "csv=p=0", video.string()});
     while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
     return result.out;
 }
@@ -116,39 +121,79 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(Video, HoldsTheRunnersPicturesAndSoundWithinTheCodecsError) {
-    const fs::path video = dir_.path() / "run.webm";
-    const fs::path wav = dir_.path() / "run.wav";
-    const auto run = orsim(dir_.path(), {"--until-time", std::to_string(RunSeconds), "--video", video.string(),
-                                         "--audio", wav.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+// The virtual time at which the run with `Keys` polls for the `poll`-th time.
+double pollTime(const fs::path& dir, int poll) {
+    const auto run = orsim(dir, {"--until-poll", std::to_string(poll)});
+    const std::size_t at = run.out.find(" time=");
+    return at == std::string::npos ? -1 : std::stod(run.out.substr(at + 6));
+}
 
-    // A picture at every 60th of a second from 0 up to the end.
-    const int frames = static_cast<int>(RunSeconds * 60) + 1;
-    EXPECT_EQ(probe(video, "stream=width,height,codec_name,nb_read_frames"),
-              "vp9,960,720," + std::to_string(frames));
-    EXPECT_NEAR(std::stod(probe(video, "format=duration")), frames / 60.0, 0.03);
-
-    for (const double seconds : {1.0, 3.5, 5.5}) {
-        const double quality =
-            psnr(videoPicture(video, static_cast<int>(seconds * 60)), runnerPicture(dir_.path(), seconds));
-        EXPECT_GE(quality, 35.0) << "the picture at " << seconds << " s";
-    }
-
-    // The sound: the same wave within Opus's error, in step with the WAV.
-    const std::vector<float> expected = wavSamples(testing_support::readFile(wav));
-    const std::vector<float> got = videoSamples(video);
-    ASSERT_GT(expected.size(), 48000u);
-    EXPECT_NEAR(static_cast<double>(got.size()), static_cast<double>(expected.size()), 48000 * 0.03);
+double soundSignalToNoise(const std::vector<float>& expected, const std::vector<float>& got) {
     double signal = 0, noise = 0;
     for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
         signal += double(expected[i]) * expected[i];
         noise += std::pow(double(got[i]) - expected[i], 2);
     }
-    ASSERT_GT(signal, 0) << "the run played no sound";
-    const double snr = 10 * std::log10(signal / noise);
-    std::printf("sound: signal to noise %.1f dB\n", snr);
-    EXPECT_GE(snr, 12.0);
+    return signal == 0 ? 0 : 10 * std::log10(signal / noise);
+}
+
+TEST_F(Video, HoldsTheRunnersPicturesAndSoundWithinTheCodecsErrorAndStillsWrittenOnce) {
+    // The player stayed 2 s on the announcement: the rest before poll 4.
+    constexpr double Rest = 2.0;
+    writeFile(dir_.path() / "keys", std::string("# Orbit Ranger recording\n# version ") + ORANGER_VERSION +
+                                        "\n# rest 4 2.000\n" + Keys);
+    const double restAt = pollTime(dir_.path(), 4);
+    ASSERT_GT(restAt, 0.2);
+    ASSERT_LT(restAt, RunSeconds - 1);
+    const int restPlace = static_cast<int>(std::lround(restAt * 60));
+    const std::vector<std::uint8_t> announcement = runnerPicture(dir_.path(), restAt);
+
+    struct Case {
+        const char* file;
+        const char* codecs;
+        double soundQuality;  // dB
+    };
+    for (const Case c : {Case{"run.webm", "vp9,opus", 12.0}, Case{"run.mp4", "h264,aac", 12.0}}) {
+        SCOPED_TRACE(c.file);
+        const fs::path video = dir_.path() / c.file;
+        const fs::path wav = dir_.path() / "run.wav";
+        const auto run = orsim(dir_.path(), {"--until-time", std::to_string(RunSeconds), "--video", video.string(),
+                                             "--audio", wav.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        // Pictures at 60 a second from 0 up to the end, the rest between.
+        const int places = static_cast<int>((RunSeconds + Rest) * 60) + 1;
+        EXPECT_EQ(probe(video, "stream=codec_name") + "," + probe(video, "stream=codec_name", "a:0"), c.codecs);
+        EXPECT_EQ(probe(video, "stream=width,height"), "960,720");
+        EXPECT_NEAR(std::stod(probe(video, "format=duration")), places / 60.0, 0.03);
+        for (const double seconds : {1.0, 3.5, 5.5}) {
+            const double at = seconds < restAt ? seconds : seconds + Rest;
+            const double quality =
+                psnr(videoPicture(video, static_cast<int>(std::lround(at * 60))), runnerPicture(dir_.path(), seconds));
+            EXPECT_GE(quality, 35.0) << "the picture at " << seconds << " s";
+            std::printf("%s: the picture at %.1f s: PSNR %.1f dB\n", c.file, seconds, quality);
+        }
+
+        // The rest is one picture, shown throughout it.
+        std::istringstream written(probe(video, "packet=pts_time"));
+        int inRest = 0;
+        for (double time = 0; written >> time;) inRest += time > restAt + 0.5 / 60 && time < restAt + Rest - 0.5 / 60;
+        EXPECT_EQ(inRest, 0) << "pictures written during the rest";
+        const auto restStart = videoPicture(video, restPlace);
+        EXPECT_EQ(restStart, videoPicture(video, restPlace + 100)) << "the rest's picture changes";
+        EXPECT_GE(psnr(restStart, announcement), 35.0);
+
+        // The sound: the same wave within the codec's error, in step with the
+        // WAV, and the rest's silence in its place.
+        std::vector<float> expected = wavSamples(testing_support::readFile(wav));
+        ASSERT_GT(expected.size(), 48000u);
+        expected.insert(expected.begin() + restPlace * 800, static_cast<std::size_t>(Rest * 48000), 0.0f);
+        const std::vector<float> got = videoSamples(video);
+        EXPECT_NEAR(static_cast<double>(got.size()), static_cast<double>(expected.size()), 48000 * 0.03);
+        const double snr = soundSignalToNoise(expected, got);
+        std::printf("%s: sound's signal to noise %.1f dB\n", c.file, snr);
+        EXPECT_GE(snr, c.soundQuality);
+    }
 }
 
 TEST_F(Video, AFailedWriteEndsWithOneLineAndLeavesNoFile) {

@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<orsim::VideoRecorder> video;
     if (!options.video.empty()) {
         try {
-            video = std::make_unique<orsim::VideoRecorder>(options.video, videoSize);
+            video = std::make_unique<orsim::VideoRecorder>(options.video, *orsim::videoFormatFor(options.video),
+                                                           videoSize);
         } catch (const orsim::VideoError& error) {
             videoFailure(error.what());
         }

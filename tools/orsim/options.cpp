@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "tools/orsim/video_format.h"
+
 namespace orsim {
 
 namespace {
@@ -98,6 +100,9 @@ Options parseArguments(const std::vector<std::string>& arguments) {
         }
     }
     if (!options.help && options.dataDir.empty()) throw UsageError("--data DIR is required");
+    if (!options.video.empty() && videoFormatFor(options.video) == nullptr) {
+        throw UsageError("--video needs " + std::string(videoEndings()) + ", got \"" + options.video + "\"");
+    }
     if (options.videoSize && options.video.empty()) throw UsageError("--video-size needs --video");
     if (options.videoRestLimit && options.video.empty()) throw UsageError("--video-rest-limit needs --video");
     return options;
@@ -107,7 +112,8 @@ const char* usageText() {
     return R"(Usage: orsim --data DIR [--keys FILE] [--until-poll N] [--until-time SECONDS]
              [--dump-screen FILE] [--dump-png FILE] [--sound-log FILE]
              [--audio FILE.wav] [--trace FILE] [--record FILE]
-             [--video FILE.webm [--video-size WxH] [--video-rest-limit SECONDS]]
+             [--video FILE.webm|FILE.mp4 [--video-size WxH]
+                                         [--video-rest-limit SECONDS]]
 
 Runs the game's own program code without window or audio device, in virtual
 time only, and prints one line when the run stops.
@@ -150,11 +156,14 @@ time only, and prints one line when the run stops.
   --record FILE       record the keys that enter the keyboard buffer, each
                       at the poll before which it arrived, with the starting
                       orscore.hi, as oranger --record does
-  --video FILE.webm   the run as a video: VP9 pictures at 60 a second of
-                      virtual time, scaled as the window scales them, with
-                      the speaker's sound in Opus; on a terminal a progress
-                      bar shows the virtual time done and left. The file
-                      takes its name only when it is complete.
+  --video FILE.webm   the run as a video: pictures at 60 a second of
+  --video FILE.mp4    virtual time, scaled as the window scales them, each
+                      written only when it changed, with the speaker's
+                      sound; VP9 and Opus in a .webm file, H.264 and AAC in
+                      a .mp4 file (for phones and sharing sites). On a
+                      terminal a progress bar shows the virtual time done
+                      and left. The file takes its name only when it is
+                      complete.
   --video-size WxH    the video's size (default 960x720): 4:3, or a whole
                       multiple of 320x200 such as 1280x800; both even
   --video-rest-limit SECONDS

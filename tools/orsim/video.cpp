@@ -13,8 +13,8 @@ bool videoSizeAllowed(media::Size size) {
            (fourToThree || wholeMultiple);
 }
 
-VideoRecorder::VideoRecorder(const std::string& path, media::Size size)
-    : file_(path, size, VideoFramesPerSecond),
+VideoRecorder::VideoRecorder(const std::string& path, const VideoFormat& format, media::Size size)
+    : file_(path, format, size, VideoFramesPerSecond),
       size_(size),
       picture_(static_cast<std::size_t>(media::TextPictureSize.width * media::TextPictureSize.height)),
       scaled_(static_cast<std::size_t>(size.width * size.height)),
@@ -42,18 +42,18 @@ void VideoRecorder::frame(double time) {
         changed_.push_back(target);
     }
     rows_.clear();
-    file_.addPicture(scaled_, changed_);
+    file_.addPicture(std::lround(time * VideoFramesPerSecond) + restPictures_, scaled_, changed_);
 }
 
 void VideoRecorder::rest(double seconds) {
-    // A rest comes only while nothing sounds, after at least one picture.
+    // A rest comes only while nothing sounds, after at least one picture,
+    // which lasts on. It takes whole places of the picture grid, so that
+    // sound and pictures stay in step.
     passSamples();
-    const auto frames = static_cast<long>(std::lround(seconds * VideoFramesPerSecond));
-    const std::vector<float> silence(VideoFile::SampleRate / VideoFramesPerSecond, 0.0f);
-    for (long i = 0; i < frames; ++i) {
-        file_.addPicture(scaled_, {});
-        file_.addSound(silence);
-    }
+    const long pictures = std::lround(seconds * VideoFramesPerSecond);
+    restPictures_ += pictures;
+    const long samples = pictures * VideoFile::SampleRate / VideoFramesPerSecond;
+    file_.addSound(std::vector<float>(static_cast<std::size_t>(samples), 0.0f));
 }
 
 void VideoRecorder::speaker(double time, const media::SpeakerTick& tick) {

@@ -15,6 +15,7 @@
 #include "media/sound/synth.h"
 #include "tools/orsim/audio.h"
 #include "tools/orsim/video_file.h"
+#include "tools/orsim/video_format.h"
 
 namespace orsim {
 
@@ -30,7 +31,7 @@ bool videoSizeAllowed(media::Size size);
 class VideoRecorder {
 public:
     // Creates the file; throws VideoError.
-    VideoRecorder(const std::string& path, media::Size size);
+    VideoRecorder(const std::string& path, const VideoFormat& format, media::Size size);
 
     // A display refresh at virtual time `time`: the screen as it stands.
     void frame(double time);
@@ -58,6 +59,7 @@ private:
     media::SquareVoice voice_{VideoFile::SampleRate};
     SpeakerTimeline timeline_;
     bool speakerOn_ = false;
+    long restPictures_ = 0;  // places of the picture grid taken by rests
     std::vector<float> samples_;
 };
 

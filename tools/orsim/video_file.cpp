@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -61,6 +63,17 @@ struct Track {
     FrameHandle frame;
 };
 
+// Settings handed to FFmpeg, which takes out those it used.
+struct Dictionary {
+    explicit Dictionary(std::span<const Setting> settings) {
+        for (const auto& [name, value] : settings) av_dict_set(&entries, name, value, 0);
+    }
+    ~Dictionary() { av_dict_free(&entries); }
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+    AVDictionary* entries = nullptr;
+};
+
 FrameHandle newFrame() {
     FrameHandle frame(av_frame_alloc());
     if (!frame) throw VideoError("out of memory");
@@ -72,6 +85,7 @@ FrameHandle newFrame() {
 struct VideoFile::Impl {
     std::string path;
     std::string temporary;
+    const VideoFormat* kind = nullptr;
     media::Size size;
     int framesPerSecond = 60;
     FormatHandle format;
@@ -79,7 +93,8 @@ struct VideoFile::Impl {
     // Converters of a band of BandRows rows, and of the shorter last band.
     std::unique_ptr<SwsContext, ScalerCloser> band, lastBand;
     std::unique_ptr<AVPacket, PacketCloser> packet{av_packet_alloc()};
-    std::int64_t pictures = 0;
+    std::int64_t pictures = 0;  // written
+    std::optional<std::int64_t> stillUntil;  // the last place of a picture not written again
     std::int64_t samplesSent = 0;
     std::vector<float> pendingSound;  // less than one sound frame
     bool finished = false;
@@ -107,18 +122,43 @@ struct VideoFile::Impl {
         if (code < 0) fail(what, code);
     }
 
-    static void configureVideo(AVCodecContext& codec, const Impl& file);
-    static void configureAudio(AVCodecContext& codec, const Impl& file);
+    void configureVideo(AVCodecContext& codec) const {
+        codec.time_base = {1, framesPerSecond};
+        codec.framerate = {framesPerSecond, 1};
+        codec.width = size.width;
+        codec.height = size.height;
+        codec.pix_fmt = AV_PIX_FMT_YUV420P;
+        codec.colorspace = AVCOL_SPC_BT470BG;  // as the converter makes it
+        codec.color_range = AVCOL_RANGE_MPEG;
+        codec.gop_size = 10 * framesPerSecond;
+        codec.bit_rate = 0;  // constant quality
+        codec.thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    }
 
-    Track openTrack(const char* encoderName, void (*configure)(AVCodecContext&, const Impl&)) {
+    static void configureAudio(AVCodecContext& codec, const AVCodec& encoder, long bitRate) {
+        // Mono, so the planar and the interleaved layout are the same.
+        codec.sample_fmt = AV_SAMPLE_FMT_FLT;
+        if (encoder.sample_fmts != nullptr && encoder.sample_fmts[0] == AV_SAMPLE_FMT_FLTP) {
+            codec.sample_fmt = AV_SAMPLE_FMT_FLTP;
+        }
+        codec.sample_rate = VideoFile::SampleRate;
+        av_channel_layout_default(&codec.ch_layout, 1);
+        codec.bit_rate = bitRate;
+        codec.time_base = {1, VideoFile::SampleRate};
+    }
+
+    Track openTrack(const char* encoderName, std::span<const Setting> settings,
+                    const std::function<void(AVCodecContext&, const AVCodec&)>& configure) {
         const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName);
         if (encoder == nullptr) throw VideoError(std::string("FFmpeg has no ") + encoderName + " encoder");
         Track track;
         track.codec.reset(avcodec_alloc_context3(encoder));
         if (!track.codec) throw VideoError("out of memory");
-        configure(*track.codec, *this);
+        configure(*track.codec, *encoder);
         if (format->oformat->flags & AVFMT_GLOBALHEADER) track.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(track.codec.get(), encoder, nullptr), std::string("cannot start ") + encoderName + " for");
+        Dictionary options(settings);
+        check(avcodec_open2(track.codec.get(), encoder, &options.entries),
+              std::string("cannot start ") + encoderName + " for");
         track.stream = avformat_new_stream(format.get(), nullptr);
         if (track.stream == nullptr) throw VideoError("out of memory");
         track.stream->time_base = track.codec->time_base;
@@ -140,6 +180,13 @@ struct VideoFile::Impl {
         }
     }
 
+    void sendPicture(std::int64_t at) {
+        AVFrame& frame = *video.frame;
+        frame.pts = at;
+        encode(video, &frame);
+        ++pictures;
+    }
+
     void sendSoundFrame(const float* samples) {
         AVFrame& frame = *audio.frame;
         check(av_frame_make_writable(&frame), "cannot encode");
@@ -150,38 +197,12 @@ struct VideoFile::Impl {
     }
 };
 
-void VideoFile::Impl::configureVideo(AVCodecContext& codec, const Impl& file) {
-    codec.time_base = {1, file.framesPerSecond};
-    codec.framerate = {file.framesPerSecond, 1};
-    codec.width = file.size.width;
-    codec.height = file.size.height;
-    codec.pix_fmt = AV_PIX_FMT_YUV420P;
-    codec.colorspace = AVCOL_SPC_BT470BG;
-    codec.color_range = AVCOL_RANGE_MPEG;
-    codec.gop_size = 600;
-    codec.bit_rate = 0;  // constant quality
-    codec.thread_count = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    // Real-time settings: the game's pictures are flat colours that change
-    // in small parts, which the fastest mode keeps well at this quality.
-    av_opt_set(codec.priv_data, "deadline", "realtime", 0);
-    av_opt_set_int(codec.priv_data, "cpu-used", 8, 0);
-    av_opt_set_int(codec.priv_data, "crf", 18, 0);
-    av_opt_set_int(codec.priv_data, "row-mt", 1, 0);
-    av_opt_set_int(codec.priv_data, "tile-columns", 2, 0);
-}
-
-void VideoFile::Impl::configureAudio(AVCodecContext& codec, const Impl&) {
-    codec.sample_fmt = AV_SAMPLE_FMT_FLT;
-    codec.sample_rate = VideoFile::SampleRate;
-    av_channel_layout_default(&codec.ch_layout, 1);
-    codec.bit_rate = 96000;
-    codec.time_base = {1, VideoFile::SampleRate};
-}
-
-VideoFile::VideoFile(std::string path, media::Size size, int framesPerSecond) : impl_(std::make_unique<Impl>()) {
+VideoFile::VideoFile(std::string path, const VideoFormat& kind, media::Size size, int framesPerSecond)
+    : impl_(std::make_unique<Impl>()) {
     Impl& file = *impl_;
     file.path = std::move(path);
     file.temporary = file.path + ".part";
+    file.kind = &kind;
     file.size = size;
     file.framesPerSecond = framesPerSecond;
     if (!file.packet) throw VideoError("out of memory");
@@ -190,28 +211,34 @@ VideoFile::VideoFile(std::string path, media::Size size, int framesPerSecond) : 
     av_log_set_level(AV_LOG_QUIET);
 
     AVFormatContext* format = nullptr;
-    file.check(avformat_alloc_output_context2(&format, nullptr, "webm", file.temporary.c_str()), "cannot write");
+    file.check(avformat_alloc_output_context2(&format, nullptr, kind.muxer, file.temporary.c_str()), "cannot write");
     file.format.reset(format);
     file.check(avio_open(&format->pb, file.temporary.c_str(), AVIO_FLAG_WRITE), "cannot write");
 
     // From here on a failure takes the temporary file away with it.
     try {
-        file.video = file.openTrack("libvpx-vp9", Impl::configureVideo);
-        file.audio = file.openTrack("libopus", Impl::configureAudio);
-
+        file.video = file.openTrack(kind.videoEncoder, kind.videoSettings,
+                                    [&file](AVCodecContext& codec, const AVCodec&) { file.configureVideo(codec); });
         AVFrame& picture = *file.video.frame;
         picture.format = AV_PIX_FMT_YUV420P;
         picture.width = size.width;
         picture.height = size.height;
         file.check(av_frame_get_buffer(&picture, 0), "cannot encode");
-        AVFrame& sound = *file.audio.frame;
-        sound.format = AV_SAMPLE_FMT_FLT;
-        sound.sample_rate = SampleRate;
-        sound.nb_samples = file.audio.codec->frame_size;
-        file.check(av_channel_layout_copy(&sound.ch_layout, &file.audio.codec->ch_layout), "cannot encode");
-        file.check(av_frame_get_buffer(&sound, 0), "cannot encode");
 
-        file.check(avformat_write_header(format, nullptr), "cannot write");
+        if (kind.audioEncoder != nullptr) {
+            file.audio = file.openTrack(kind.audioEncoder, {}, [&kind](AVCodecContext& codec, const AVCodec& encoder) {
+                Impl::configureAudio(codec, encoder, kind.audioBitRate);
+            });
+            AVFrame& sound = *file.audio.frame;
+            sound.format = file.audio.codec->sample_fmt;
+            sound.sample_rate = SampleRate;
+            sound.nb_samples = file.audio.codec->frame_size;
+            file.check(av_channel_layout_copy(&sound.ch_layout, &file.audio.codec->ch_layout), "cannot encode");
+            file.check(av_frame_get_buffer(&sound, 0), "cannot encode");
+        }
+
+        Dictionary options(kind.muxerSettings);
+        file.check(avformat_write_header(format, &options.entries), "cannot write");
     } catch (const VideoError&) {
         file.discard();
         throw;
@@ -222,8 +249,14 @@ VideoFile::~VideoFile() {
     if (!impl_->finished) impl_->discard();
 }
 
-void VideoFile::addPicture(std::span<const media::Argb> pixels, std::span<const media::RowRange> changed) {
+void VideoFile::addPicture(std::int64_t at, std::span<const media::Argb> pixels,
+                           std::span<const media::RowRange> changed) {
     Impl& file = *impl_;
+    if (changed.empty() && file.pictures > 0 && !file.kind->repeatsStillPictures) {
+        file.stillUntil = at;  // the picture in the frame lasts on
+        return;
+    }
+    file.stillUntil.reset();
     AVFrame& frame = *file.video.frame;
     file.check(av_frame_make_writable(&frame), "cannot encode");
     // Converted in bands of a few rows, and only the bands that changed.
@@ -243,12 +276,12 @@ void VideoFile::addPicture(std::span<const media::Argb> pixels, std::span<const 
             converted = band + BandRows;
         }
     }
-    frame.pts = file.pictures++;
-    file.encode(file.video, &frame);
+    file.sendPicture(at);
 }
 
 void VideoFile::addSound(std::span<const float> samples) {
     Impl& file = *impl_;
+    if (!file.audio.codec) return;
     const auto frameSize = static_cast<std::size_t>(file.audio.frame->nb_samples);
     file.pendingSound.insert(file.pendingSound.end(), samples.begin(), samples.end());
     std::size_t sent = 0;
@@ -258,6 +291,7 @@ void VideoFile::addSound(std::span<const float> samples) {
 
 void VideoFile::finish() {
     Impl& file = *impl_;
+    if (file.stillUntil) file.sendPicture(*file.stillUntil);
     if (!file.pendingSound.empty()) {
         // The last sound frame is filled up with silence.
         file.pendingSound.resize(static_cast<std::size_t>(file.audio.frame->nb_samples), 0.0f);
@@ -265,7 +299,7 @@ void VideoFile::finish() {
         file.pendingSound.clear();
     }
     file.encode(file.video, nullptr);
-    file.encode(file.audio, nullptr);
+    if (file.audio.codec) file.encode(file.audio, nullptr);
     file.check(av_write_trailer(file.format.get()), "cannot write");
     AVIOContext* output = file.format->pb;
     avio_flush(output);

@@ -1,9 +1,12 @@
-// A WebM file written with FFmpeg's libraries: VP9 pictures at a fixed rate
-// and Opus sound, mono at 48000 Hz. It is written under a temporary name
-// beside the final one and takes the final name only once complete, so that
-// a failed or interrupted run leaves no half-written file under that name.
+// A video file written with FFmpeg's libraries in one of the VideoFormats:
+// pictures on a grid of a fixed rate, each written only when it differs from
+// the one before (a still picture lasts until the next one), and mono sound
+// at 48000 Hz. It is written under a temporary name beside the final one and
+// takes the final name only once complete, so that a failed or interrupted
+// run leaves no half-written file under that name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -12,6 +15,7 @@
 
 #include "media/screen/compose.h"
 #include "media/screen/layout.h"
+#include "tools/orsim/video_format.h"
 
 namespace orsim {
 
@@ -31,21 +35,22 @@ public:
     static constexpr int SampleRate = 48000;
 
     // Creates the temporary file and sets up both encoders; throws VideoError.
-    VideoFile(std::string path, media::Size size, int framesPerSecond);
+    VideoFile(std::string path, const VideoFormat& format, media::Size size, int framesPerSecond);
     // Without finish() the temporary file is removed.
     ~VideoFile();
     VideoFile(const VideoFile&) = delete;
     VideoFile& operator=(const VideoFile&) = delete;
 
-    // The next picture: size.width x size.height pixels, row by row, of
-    // which only `changed` differ from the last picture (all of them for the
-    // first).
-    void addPicture(std::span<const media::Argb> pixels, std::span<const media::RowRange> changed);
+    // The picture at place `at` of the grid (after the last one's):
+    // size.width x size.height pixels, row by row, of which only `changed`
+    // differ from the last picture (all of them for the first).
+    void addPicture(std::int64_t at, std::span<const media::Argb> pixels, std::span<const media::RowRange> changed);
     // The next sound samples, -1..1.
     void addSound(std::span<const float> samples);
 
-    // Encodes what is held back, completes the file and gives it its name;
-    // throws VideoError.
+    // Encodes what is held back (a still picture at the end is written again
+    // at its last place, so that the pictures last as long as the run),
+    // completes the file and gives it its name; throws VideoError.
     void finish();
 
 private:

@@ -10,11 +10,11 @@ std::string_view videoUnavailable() {
 
 struct VideoFile::Impl {};
 
-VideoFile::VideoFile(std::string, media::Size, int) { throw VideoError(std::string(videoUnavailable())); }
+VideoFile::VideoFile(std::string, const VideoFormat&, media::Size, int) { throw VideoError(std::string(videoUnavailable())); }
 
 VideoFile::~VideoFile() = default;
 
-void VideoFile::addPicture(std::span<const media::Argb>, std::span<const media::RowRange>) {}
+void VideoFile::addPicture(std::int64_t, std::span<const media::Argb>, std::span<const media::RowRange>) {}
 
 void VideoFile::addSound(std::span<const float>) {}
 
