@@ -26,13 +26,6 @@ std::optional<char> utf8CharToCp437(std::string_view character) {
     return out[0];
 }
 
-namespace {
-
-// The length of the UTF-8 sequence that `lead` starts, 1 for a lone byte.
-std::size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
-
-}  // namespace
-
 std::string utf8ToCp437(std::string_view text) {
     EncodingConverter converter(Encoding::Cp437, Encoding::Utf8);
     std::string out;
@@ -40,7 +33,7 @@ std::string utf8ToCp437(std::string_view text) {
     while (!converter.convert(text, out) && !text.empty()) {
         // Skip one whole UTF-8 character when the bytes form one, else one byte.
         const auto lead = static_cast<unsigned char>(text[0]);
-        std::size_t length = sequenceLength(lead);
+        std::size_t length = utf8SequenceLength(lead);
         if (length > text.size()) length = 1;
         if (length == 1 && lead >= 0x80) {
             out += text[0];  // a malformed byte: keep it
@@ -55,7 +48,7 @@ std::string utf8ToCp437(std::string_view text) {
 std::string typedTextToCp437(std::string_view utf8) {
     std::string out;
     while (!utf8.empty()) {
-        std::size_t length = std::min(sequenceLength(static_cast<unsigned char>(utf8[0])), utf8.size());
+        std::size_t length = std::min(utf8SequenceLength(static_cast<unsigned char>(utf8[0])), utf8.size());
         const auto byte = utf8CharToCp437(utf8.substr(0, length));
         if (!byte) length = 1;  // malformed or missing: drop it and resynchronise
         const auto code = static_cast<unsigned char>(byte.value_or('\0'));

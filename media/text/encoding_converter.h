@@ -2,6 +2,7 @@
 // iconv on Linux, the Windows API's code pages on Windows.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,11 @@
 namespace media {
 
 enum class Encoding { Cp437, Utf8 };
+
+// The length of the UTF-8 sequence that `lead` starts, 1 for a lone byte.
+constexpr std::size_t utf8SequenceLength(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
 
 class EncodingConverter {
 public:

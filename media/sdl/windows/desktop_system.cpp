@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,8 +17,6 @@ namespace media::sdl {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::array<const wchar_t*, 5> BankNames = {L"ship.grh", L"alien.grh", L"expld.grh", L"orh0.grh", L"orh1.grh"};
 
 fs::path programFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -76,12 +73,15 @@ std::string enterGameFolder(DesktopOptions& options) {
         std::error_code error;
         fs::create_directories(folder, error);
         if (error) return failure("cannot create the game folder", folder);
-        // The banks afresh on every start, so that a newer version is used.
-        for (const wchar_t* bank : BankNames) {
-            if (!CopyFileW((installed / bank).c_str(), (folder / bank).c_str(), FALSE)) {
+        // The banks (every .grh file beside the program) afresh on every
+        // start, so that a newer version is used.
+        for (const fs::directory_entry& entry : fs::directory_iterator(installed, error)) {
+            if (entry.path().extension() != L".grh") continue;
+            if (!CopyFileW(entry.path().c_str(), (folder / entry.path().filename()).c_str(), FALSE)) {
                 return failure("cannot copy the pictures into", folder);
             }
         }
+        if (error) return failure("cannot copy the pictures into", folder);
     }
     const std::error_code written = writeNewFile(utf8String(folder / FreshHighScoreFileName),
                                                  memoryImageBytes(FreshHighScorePayload, FreshHighScoreOffsetWord));

@@ -12,9 +12,6 @@ constexpr UINT CodePage437 = 437;
 
 UINT codePage(Encoding encoding) { return encoding == Encoding::Cp437 ? CodePage437 : CP_UTF8; }
 
-// The length of the UTF-8 sequence that `lead` starts, 1 for a lone byte.
-std::size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
-
 // Converts one character (one byte of code page 437, or one UTF-8
 // sequence) to `to`; false when it is malformed or `to` lacks it.
 bool convertCharacter(std::string_view character, UINT from, UINT to, std::string& out) {
@@ -49,7 +46,7 @@ bool EncodingConverter::valid() const { return IsValidCodePage(CodePage437) != 0
 bool EncodingConverter::convert(std::string_view& in, std::string& out) {
     while (!in.empty()) {
         const std::size_t length =
-            state_->from == CP_UTF8 ? sequenceLength(static_cast<unsigned char>(in[0])) : std::size_t{1};
+            state_->from == CP_UTF8 ? utf8SequenceLength(static_cast<unsigned char>(in[0])) : std::size_t{1};
         if (length > in.size() || !convertCharacter(in.substr(0, length), state_->from, state_->to, out)) return false;
         in.remove_prefix(length);
     }
