@@ -1,6 +1,7 @@
 // The browser: the program on the page's thread, and the functions the page
 // calls while it sleeps: one picture per display refresh, keys, pad buttons,
-// pause, and the speaker's samples once the player has allowed sound.
+// pause, and the speaker's samples once the player has allowed sound; or,
+// on a page that renders a recording into a video, its progress.
 #include "media/web/browser.h"
 
 #include <emscripten/emscripten.h>
@@ -23,6 +24,7 @@
 #include "media/screen/compose.h"
 #include "media/screen/display.h"
 #include "media/time/replay_speed.h"
+#include "media/web/render_platform.h"
 #include "media/web/speaker.h"
 #include "media/web/web_platform.h"
 
@@ -57,8 +59,13 @@ struct Browser {
     web::Speaker speaker{[this] {
         if (platform) platform->soundTicked();
     }};
-    // From the program's start on.
+    // From the program's start on: the platform of play and replays, or the
+    // one that renders the recording to be watched into a video of
+    // `videoSize`.
     std::optional<web::WebPlatform> platform;
+    std::optional<web::RenderPlatform> render;
+    std::optional<Size> videoSize;
+    double videoRestLimit = 0;
     int status = -1;
     DisplaySnapshot snapshot;
     std::uint64_t shownChanges = ~std::uint64_t{0};
@@ -107,6 +114,14 @@ void typed(std::string_view key) {
 
 int runBrowser(void (*program)()) {
     Browser& b = browser();
+    if (b.toWatch && b.videoSize) {
+        b.replay.emplace(*b.toWatch);
+        b.render.emplace(*b.replay, *b.toWatch->endPolls, *b.videoSize, b.videoRestLimit);
+        const ProgramEnd end = runProgramHere(*b.render, program);
+        b.render->finish();
+        b.status = end.status;
+        return b.status;
+    }
     b.platform.emplace(b.speaker, Clock::now(), FramePeriod);
     if (b.toWatch) {
         b.replay.emplace(*b.toWatch);
@@ -238,6 +253,35 @@ EMSCRIPTEN_KEEPALIVE const char* oranger_read_recording() {
     b.toWatch = std::move(reading.recording);
     return b.readingError.c_str();
 }
+
+// The game so far, ended where it stands, as the page leaves it for a video
+// of it: the recording's text with its end line.
+EMSCRIPTEN_KEEPALIVE const char* oranger_end_recording() {
+    auto& recording = browser().recording;
+    if (!recording) return "";
+    recording->finish("closed");
+    return recording->text().c_str();
+}
+
+// Asks the program, when it starts, to render the recording read last into
+// a video of `width` x `height` pixels instead of playing it, each rest of
+// the player at most `restLimit` seconds long. Gives an empty text, or why
+// that recording cannot be rendered.
+EMSCRIPTEN_KEEPALIVE const char* oranger_render_video(int width, int height, double restLimit) {
+    Browser& b = browser();
+    if (!b.toWatch) return "no recording has been read";
+    // A run cut off without its end line would replay for ever.
+    if (!b.toWatch->endPolls) return "it has no end line, so its video would never end";
+    b.videoSize = Size{width, height};
+    b.videoRestLimit = restLimit;
+    return "";
+}
+
+// The share of the recording rendered so far, 0..1.
+EMSCRIPTEN_KEEPALIVE double oranger_video_done() { return browser().render ? browser().render->done() : 0.0; }
+// The video's length so far in places of its 60 a second: at the end, the
+// place where its last picture ends.
+EMSCRIPTEN_KEEPALIVE double oranger_video_places() { return browser().render ? browser().render->places() : 0.0; }
 
 // The replay's speed (infinity: as fast as it can go), and a new one.
 EMSCRIPTEN_KEEPALIVE double oranger_replay_speed() { return browser().platform ? browser().platform->speed() : 1.0; }

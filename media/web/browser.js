@@ -745,6 +745,43 @@ const OrangerBrowser = (() => {
     return new TextDecoder().decode(Module.HEAPU8.subarray(text, text + Module._oranger_recording_size()));
   }
 
+  // ---- Videos (video.js makes them)
+
+  // The game so far, ended where it stands as the page leaves it for a
+  // video: the recording with its end line.
+  function endRecording() {
+    const text = Module._oranger_end_recording();
+    return new TextDecoder().decode(Module.HEAPU8.subarray(text, text + Module._oranger_recording_size()));
+  }
+
+  // Asks the program to render the recording read last into a video of
+  // `width` x `height`, each rest at most `restLimit` seconds; gives an
+  // empty text, or why it cannot.
+  function renderVideo(width, height, restLimit) {
+    return cString(Module._oranger_render_video(width, height, restLimit));
+  }
+
+  // How far the render is: the share of the recording done, the video's
+  // length so far in places of its 60 a second, and the program's exit
+  // status (-1 while it runs).
+  function videoProgress() {
+    return { done: Module._oranger_video_done(), places: Module._oranger_video_places(), status: Module._oranger_status() };
+  }
+
+  // Starts the program to render; `ran()` is called after each of its runs,
+  // `failed(error)` when it dies.
+  function startRender(ran, failed) {
+    Module.orangerProgramRan = ran;
+    window.addEventListener('error', (event) => failed(event.error || new Error(event.message)));
+    try {
+      Module.callMain([]);
+    } catch (error) {
+      failed(error);
+      return;
+    }
+    ran();
+  }
+
   // The audio graph, for a look at what the speaker plays.
   function audio() {
     return { context: audioContext, node: speakerNode };
@@ -752,6 +789,6 @@ const OrangerBrowser = (() => {
 
   return {
     SaveFolder, module, prepareFiles, storeHighScore, startSpeaker, run, actOnKey, typeText, hold, togglePause, toggleFullscreen,
-    shownPicture, recording, readRecording, setReplaySpeed, audio, stats,
+    shownPicture, recording, readRecording, setReplaySpeed, audio, stats, endRecording, renderVideo, videoProgress, startRender,
   };
 })();

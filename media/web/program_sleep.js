@@ -4,14 +4,16 @@
 // ends in that refresh instead (Module.orangerWakeForRefresh), just before
 // the page shows the picture: one task a refresh does both. After each run
 // of the program the page looks whether it has something to show
-// (Module.orangerProgramRan).
+// (Module.orangerProgramRan). Module.orangerWake wakes a sleep from the
+// page's side (the video's encoders have caught up).
 mergeInto(LibraryManager.library, {
   $OrangerSleep: { wake: null, timer: null, due: Infinity },
   $OrangerSleep__postset:
     'Module["orangerWakeForRefresh"] = function (time, period) {' +
     '  if (OrangerSleep.wake && OrangerSleep.due <= time + period / 2) OrangerSleep.wake();' +
     '};' +
-    'Module["orangerAwaitsRefresh"] = function () { return OrangerSleep.due === 0; };',
+    'Module["orangerAwaitsRefresh"] = function () { return OrangerSleep.due === 0; };' +
+    'Module["orangerWake"] = function () { if (OrangerSleep.wake) queueMicrotask(OrangerSleep.wake); };',
 
   oranger_sleep__deps: ['$OrangerSleep'],
   oranger_sleep: function (milliseconds) {

@@ -1,7 +1,8 @@
 // The page around the game: loads the program and says in one sentence what
 // keeps it from starting; the start button that lets the browser play sound;
 // the reset of the high score, fullscreen and touch controls, the button to
-// start again once the program has ended, and recordings saved and watched.
+// start again once the program has ended, recordings saved and watched, and
+// videos made of them (save_video.js).
 'use strict';
 
 (() => {
@@ -87,6 +88,7 @@
     } else {
       saveButton.disabled = false;
       submitButton.disabled = false;
+      OrangerSaveVideo.allow();
     }
   }
 
@@ -172,9 +174,7 @@
       prepareToWatch(file.name, text);
       return;
     }
-    try {
-      sessionStorage.setItem(WatchAfterReload, JSON.stringify({ name: file.name, text }));
-    } catch (error) {
+    if (!OrangerRestartNotes.keep(WatchAfterReload, { name: file.name, text })) {
       warn(`${file.name} is too large to be watched while a game runs: reload the page and choose it again.`);
       return;
     }
@@ -184,26 +184,39 @@
   function prepareToWatch(name, text) {
     toWatch = { name, text };
     speedControl.hidden = false;
+    OrangerSaveVideo.allow();
     startButton.textContent = (OrangerTouch.isTouchScreen() ? 'Tap' : 'Click or press a key') + ` to watch ${name}`;
     startButton.focus();
   }
 
   // The recording chosen before the page started anew, taken once.
   function recordingAfterReload() {
-    try {
-      const kept = sessionStorage.getItem(WatchAfterReload);
-      sessionStorage.removeItem(WatchAfterReload);
-      return kept ? JSON.parse(kept) : null;
-    } catch (error) {
-      return null;
-    }
+    return OrangerRestartNotes.take(WatchAfterReload);
   }
 
-  // orbit-ranger-YYYYMMDD-HHMMSS.keys, in the player's local time.
-  function recordingName(date) {
+  // orbit-ranger-YYYYMMDD-HHMMSS.EXTENSION, in the player's local time.
+  function recordingName(date, extension = 'keys') {
     const two = (n) => String(n).padStart(2, '0');
     const day = `${date.getFullYear()}${two(date.getMonth() + 1)}${two(date.getDate())}`;
-    return `orbit-ranger-${day}-${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}.keys`;
+    return `orbit-ranger-${day}-${two(date.getHours())}${two(date.getMinutes())}${two(date.getSeconds())}.${extension}`;
+  }
+
+  // What a video would show: the recording watched (or about to be), or the
+  // player's game so far, which the page's restart for the video ends;
+  // null before either (see OrangerSaveVideo.offer).
+  function toRender() {
+    if (toWatch) {
+      const name = toWatch.name.replace(/\.keys$/i, '').replace(/[^\w.-]+/g, '-') + '.webm';
+      return { name, recording: () => toWatch.text, watching: toWatch, running: false };
+    }
+    if (!started) return null;
+    const running = document.body.dataset.ended === undefined;
+    return {
+      name: recordingName(new Date(), 'webm'),
+      recording: () => (running ? OrangerBrowser.endRecording() : OrangerBrowser.recording()),
+      watching: null,
+      running,
+    };
   }
 
   // Downloads the game so far, or the whole game once it has ended, in the
@@ -269,6 +282,15 @@
       return;
     }
     document.body.dataset.readyAt = String(performance.now());
+    // A page started anew to make a video makes it, and goes back.
+    const video = OrangerSaveVideo.takeJob();
+    if (video) {
+      startButton.hidden = true;
+      OrangerSaveVideo.render(video, { say, canvas: box.querySelector('canvas') });
+      return;
+    }
+    say(OrangerSaveVideo.takeWord());
+    OrangerSaveVideo.offer(toRender, warn);
     startButton.disabled = false;
     startButton.textContent = OrangerTouch.isTouchScreen() ? 'Tap to start' : 'Click or press a key to start';
     startButton.focus();

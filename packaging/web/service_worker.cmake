@@ -1,7 +1,9 @@
 # Writes PAGE/service-worker.js from TEMPLATE: the page's files named in
-# FILES (separated by commas) it keeps, in a cache named by VERSION and a
-# digest of their contents.
+# FILES (separated by commas) it keeps at once, and those in LATER once the
+# page has loaded them, in a cache named by VERSION and a digest of their
+# contents.
 string(REPLACE "," ";" FILES "${FILES}")
+string(REPLACE "," ";" LATER "${LATER}")
 set(digests "")
 set(quoted "'./'")
 foreach(name ${FILES})
@@ -9,8 +11,18 @@ foreach(name ${FILES})
   string(APPEND digests "${digest}")
   string(APPEND quoted ", '${name}'")
 endforeach()
+set(later_quoted "")
+foreach(name ${LATER})
+  file(SHA256 ${PAGE}/${name} digest)
+  string(APPEND digests "${digest}")
+  if(later_quoted)
+    string(APPEND later_quoted ", ")
+  endif()
+  string(APPEND later_quoted "'${name}'")
+endforeach()
 string(SHA256 contents "${digests}")
 string(SUBSTRING "${contents}" 0 12 CONTENTS)
 set(CACHE_NAME "orbit-ranger-${VERSION}-${CONTENTS}")
 set(FILE_LIST "${quoted}")
+set(LATER_LIST "${later_quoted}")
 configure_file(${TEMPLATE} ${PAGE}/service-worker.js @ONLY)
