@@ -3,18 +3,15 @@
 // The program runs anew for it on the page, on virtual time, and hands each
 // picture and the speaker's sound to the file (video_writer.js). The page
 // loads this file, with the muxer, only when the player asks for a video.
+import { chooseCodec, supportedCodecs } from './video_codec.js';
 import { WebmWriter } from './video_writer.js';
 
-// What the page's videos are made of. The size: the largest 4:3 picture
-// that two cores render well faster than real time in Chromium (see
-// docs/browser.md). VP9 for the pictures, Opus for the sound: what WebM
-// holds and every browser with WebCodecs encodes.
-export const Settings = {
-  width: 960,
-  height: 720,
-  video: { codec: 'vp09.00.10.08', muxerCodec: 'vp9', bitrate: 2500000 },
-  audio: { codec: 'opus', muxerCodec: 'opus', bitrate: 96000 },
-};
+// What the page's videos are made of: the runner's size, which two cores
+// render 4 to 5 times faster than real time in Chromium (see
+// docs/browser.md); VP9 or VP8 pictures (video_codec.js) and Opus sound,
+// which WebM holds and every browser with WebCodecs encodes.
+const Size = { width: 960, height: 720 };
+const Audio = { codec: 'opus', muxerCodec: 'opus', bitrate: 96000 };
 // The longest still picture a rest of the recorded player becomes, in
 // seconds.
 export const RestLimit = 3;
@@ -25,12 +22,12 @@ const ProgressEvery = 100;
 export async function unsupported() {
   const missing = ['VideoEncoder', 'AudioEncoder', 'VideoFrame', 'AudioData'].find((name) => typeof window[name] !== 'function');
   if (missing) return `it has no ${missing} (WebCodecs)`;
-  const [video, audio] = await Promise.all([
-    VideoEncoder.isConfigSupported(WebmWriter.videoConfig(Settings)).catch(() => ({ supported: false })),
-    AudioEncoder.isConfigSupported(WebmWriter.audioConfig(Settings)).catch(() => ({ supported: false })),
+  const [videos, audio] = await Promise.all([
+    supportedCodecs(Size),
+    AudioEncoder.isConfigSupported(WebmWriter.audioConfig({ audio: Audio })).catch(() => ({ supported: false })),
   ]);
-  if (!video.supported) return `it cannot encode ${Settings.video.muxerCodec.toUpperCase()} video at ${Settings.width}x${Settings.height}`;
-  if (!audio.supported) return `it cannot encode ${Settings.audio.muxerCodec} sound`;
+  if (videos.length === 0) return `it cannot encode VP9 or VP8 video at ${Size.width}x${Size.height}`;
+  if (!audio.supported) return 'it cannot encode Opus sound';
   return null;
 }
 
@@ -50,10 +47,9 @@ export function render({ progress }) {
     const fail = (error) => {
       if (stopped) return;
       stopped = true;
-      writer.cancel();
+      if (writer) writer.cancel();
       reject(error instanceof Error ? error : new Error(String(error)));
     };
-    writer = new WebmWriter(Settings, fail);
     const ran = () => {
       if (stopped || ended) return;
       const state = OrangerBrowser.videoProgress();
@@ -65,19 +61,23 @@ export function render({ progress }) {
       ended = true;
       writer.finish(state.places).then((blob) => resolve({ blob, seconds: state.places / 60 }), fail);
     };
-    Module.orangerVideo = writer;
-    writer.start(() => Module.orangerWake()).then(() => {
-      const fault = OrangerBrowser.renderVideo(Settings.width, Settings.height, RestLimit);
+    (async () => {
+      const video = await chooseCodec(await supportedCodecs(Size), Size);
+      if (stopped) return;
+      writer = new WebmWriter({ ...Size, video, audio: Audio }, fail);
+      Module.orangerVideo = writer;
+      await writer.start(() => Module.orangerWake());
+      const fault = OrangerBrowser.renderVideo(Size.width, Size.height, RestLimit);
       if (fault) throw new Error(fault);
       OrangerBrowser.startRender(ran, fail);
-    }).catch(fail);
+    })().catch(fail);
   });
   return {
     finished,
     cancel() {
       if (stopped) return;
       stopped = true;
-      writer.cancel();
+      if (writer) writer.cancel();
     },
   };
 }

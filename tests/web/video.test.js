@@ -171,8 +171,10 @@ test('Save video of a watched recording: the runner\'s pictures and sound with t
       assert.match(await page.textContent('#status'), /^Saved rested\.webm \(\d+\.\d MB, 0:\d\d\)\.$/);
 
       const duration = end + RestLimit;
-      t.diagnostic(`${harness.Browser}: ${duration.toFixed(2)} s of video made in ${seconds.toFixed(1)} s, ${fs.statSync(file).size} bytes`);
-      assert.equal(`${probe(file, 'stream=codec_name')},${probe(file, 'stream=codec_name', 'a:0')}`, 'vp9,opus');
+      // VP9, or VP8 where the browser encodes VP9 much slower.
+      const codecs = `${probe(file, 'stream=codec_name')},${probe(file, 'stream=codec_name', 'a:0')}`;
+      assert.match(codecs, /^vp[89],opus$/);
+      t.diagnostic(`${harness.Browser}: ${duration.toFixed(2)} s of video (${codecs}) made in ${seconds.toFixed(1)} s, ${fs.statSync(file).size} bytes`);
       assert.equal(probe(file, 'stream=width,height'), `${VideoSize.width},${VideoSize.height}`);
       assert.ok(Math.abs(Number(probe(file, 'format=duration')) - duration) < 0.05,
         `the video lasts ${probe(file, 'format=duration')} s, the run with its rest ${duration.toFixed(3)} s`);
@@ -181,6 +183,7 @@ test('Save video of a watched recording: the runner\'s pictures and sound with t
       for (const moment of [restAt - 0.5, restAt, end - 0.5]) {
         const place = Math.round((moment + (moment >= restAt ? RestLimit : 0)) * 60);
         const quality = psnr(videoPicture(file, place), runnerPicture(runner, moment));
+        t.diagnostic(`the picture at ${moment.toFixed(2)} s: PSNR ${quality.toFixed(1)} dB`);
         assert.ok(quality >= 35, `the picture at ${moment.toFixed(2)} s: PSNR ${quality.toFixed(1)} dB`);
       }
       const stillStart = videoPicture(file, Math.round(restAt * 60) + 1);
