@@ -8,7 +8,8 @@
 // second it gets), late frames during play, audio blocks played short and
 // the sound's lead, and key-to-screen latency at the first level announcement's
 // key wait; a recorded whole game watched at the fastest speed (virtual
-// seconds per real second) and at 1x (CPU in play). Needs the page built
+// seconds per real second) and at 1x (CPU in play), and made into a video
+// with Save video (virtual seconds per real second, size). Needs the page built
 // (scripts/build-web) and the browser tests' packages (npm ci in
 // tests/web). The engine is the tests' (ORANGER_BROWSER: chromium, firefox
 // or webkit).
@@ -161,9 +162,37 @@ async function measureReplay(browser, url, pid) {
     await real.page.waitForTimeout(9000);
     const cpu = await cpuShare(pid, real.page, 10000);
     await real.context.close();
+    await measureVideo(browser, url, recording, virtual);
     return cpu;
   } finally {
     runner.remove();
+  }
+}
+
+// The same game made into a video with Save video: virtual seconds a real
+// second from the button to the saved file (the page's restart and its
+// codec trial included), and the file's size as the page tells it.
+async function measureVideo(browser, url, recording, virtual) {
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForSelector('#start:not([disabled])', { timeout: 15000 });
+    await page.setInputFiles('#watch-recording', recording);
+    await page.waitForFunction(() => document.getElementById('start').textContent.includes('to watch'));
+    if (await page.isDisabled('#save-video')) {
+      console.log(`video none (${await page.getAttribute('#save-video', 'title')})`);
+      return;
+    }
+    const started = Date.now();
+    await page.click('#save-video');
+    await page.waitForFunction(() => /^Saved|could not/.test(document.getElementById('status').textContent), undefined,
+      { timeout: 600000, polling: 100 });
+    const seconds = (Date.now() - started) / 1000;
+    const said = await page.textContent('#status');
+    console.log(`video page_speed=${(virtual / seconds).toFixed(1)}x (${virtual.toFixed(1)} virtual s in ${seconds.toFixed(1)} s: ${said})`);
+  } finally {
+    await context.close();
   }
 }
 
