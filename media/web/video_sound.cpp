@@ -1,31 +1,18 @@
 #include "media/web/video_sound.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "media/web/video_page.h"
 
 namespace media::web {
 
-void VideoSound::silenceUntil(double time) {
-    // Each activity of the sound player has a tick grid of its own; its
-    // ticks go to the nearest tick of the video's grid.
-    const auto tick = static_cast<std::uint64_t>(std::llround(std::max(0.0, time) / SoundTickSeconds));
-    for (; ticks_ < tick; ++ticks_) voice_.addTick(SpeakerTick{}, samples_);
-}
-
 void VideoSound::speaker(double time, const SpeakerTick& tick) {
-    silenceUntil(time);
+    timeline_.speaker(time, tick);
     speakerOn_ = tick.active;
-    if (!tick.active) return;
-    voice_.addTick(tick, samples_);
-    ++ticks_;
 }
 
 void VideoSound::picture(double time) {
     // While the speaker is off no ticks come: the silence up to the picture
     // is laid down here.
-    if (!speakerOn_) silenceUntil(time);
+    if (!speakerOn_) timeline_.silenceUntil(time);
     pass();
 }
 
@@ -36,7 +23,7 @@ void VideoSound::rest(std::size_t samples) {
 }
 
 void VideoSound::finish(double time) {
-    silenceUntil(time);
+    timeline_.silenceUntil(time);
     voice_.flush(samples_);
     pass();
 }

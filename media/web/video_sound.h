@@ -5,10 +5,11 @@
 // sound and pictures reach it side by side. A recorded rest is silence.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <vector>
 
 #include "media/sound/sound_queue.h"
+#include "media/sound/speaker_timeline.h"
 #include "media/sound/synth.h"
 
 namespace media::web {
@@ -29,11 +30,10 @@ public:
     void finish(double time);
 
 private:
-    void silenceUntil(double time);
     void pass();
 
     SquareVoice voice_{SampleRate};
-    std::uint64_t ticks_ = 0;  // ticks made into samples: they cover ticks_ x tick seconds
+    SpeakerTimeline timeline_{[this](const SpeakerTick& tick) { voice_.addTick(tick, samples_); }};
     bool speakerOn_ = false;
     std::vector<float> samples_;
 };

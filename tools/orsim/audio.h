@@ -1,6 +1,5 @@
-// The runner's sound outputs: the speaker's sound ticks, which come only while
-// sound plays, laid on one continuous tick grid from time 0, and the --audio
-// WAV file made from them.
+// The runner's --audio output: the speaker's sound ticks on one continuous
+// tick grid from time 0, as a WAV file.
 #pragma once
 
 #include <cstdint>
@@ -8,26 +7,10 @@
 #include <string>
 
 #include "media/sound/sound_queue.h"
+#include "media/sound/speaker_timeline.h"
 #include "media/sound/wav.h"
 
 namespace orsim {
-
-// Hands on one tick a sound tick from time 0 on, silent ticks where the
-// speaker was off.
-class SpeakerTimeline {
-public:
-    explicit SpeakerTimeline(std::function<void(const media::SpeakerTick&)> add) : add_(std::move(add)) {}
-
-    // The speaker does `tick` for one sound tick from virtual time `time` on.
-    void speaker(double time, const media::SpeakerTick& tick);
-
-    // Silent ticks up to `time`.
-    void silenceUntil(double time);
-
-private:
-    std::function<void(const media::SpeakerTick&)> add_;
-    std::uint64_t ticks_ = 0;  // ticks handed on: they cover ticks_ x tick seconds
-};
 
 class AudioRecorder {
 public:
@@ -42,7 +25,7 @@ public:
 
 private:
     media::WavRecorder recorder_;
-    SpeakerTimeline timeline_;
+    media::SpeakerTimeline timeline_;
 };
 
 }  // namespace orsim

@@ -57,7 +57,7 @@ private:
     std::vector<media::Argb> scaled_;
     media::SmoothStretch graphics_, text_;
     media::SquareVoice voice_{VideoFile::SampleRate};
-    SpeakerTimeline timeline_;
+    media::SpeakerTimeline timeline_;
     bool speakerOn_ = false;
     long restPictures_ = 0;  // places of the picture grid taken by rests
     std::vector<float> samples_;
