@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,8 @@
 
 #include "media/screen/compose.h"
 #include "media/screen/stretch.h"
+#include "tools/orsim/video_file.h"
+#include "tools/orsim/video_format.h"
 #include "tests/runner/orsim_path.h"
 #include "tests/runner/process.h"
 
@@ -226,6 +229,30 @@ TEST_F(Video, ARecordedRestIsAStillPictureUpToTheLimit) {
     EXPECT_NEAR(byDefault, RunSeconds + 1 / 60.0 + 3, 0.05);
     EXPECT_NEAR(byDefault - limited, 2.0, 0.05);
     EXPECT_NEAR(duration({"--video-rest-limit", "0"}), RunSeconds + 1 / 60.0, 0.05) << "no rest at all";
+}
+
+TEST_F(Video, ASettingTheEncodersOrTheMuxerDoNotTakeIsRefusedAndLeavesNoFile) {
+    using orsim::Setting;
+    constexpr std::array<Setting, 1> Wrong{Setting{"no-such-setting", "1"}};
+    constexpr std::array<Setting, 0> None{};
+    const orsim::VideoFormat& webm = *orsim::videoFormatFor("v.webm");
+    struct Case {
+        orsim::VideoFormat format;
+        const char* says;
+    };
+    for (const Case& c : {Case{{".webm", "webm", "libvpx-vp9", Wrong, "libopus", 96000, None}, "libvpx-vp9 takes no"},
+                          Case{{".webm", "webm", "libvpx-vp9", webm.videoSettings, "libopus", 96000, Wrong},
+                               "webm takes no"}}) {
+        const fs::path video = dir_.path() / "wrong.webm";
+        try {
+            orsim::VideoFile file(video.string(), c.format, VideoSize, 60);
+            ADD_FAILURE() << "taken: " << c.says;
+        } catch (const orsim::VideoError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string(c.says) + " setting no-such-setting");
+        }
+        EXPECT_FALSE(fs::exists(video.string() + ".part")) << "the temporary file was left";
+        EXPECT_FALSE(fs::exists(video));
+    }
 }
 
 TEST_F(Video, OnlyA4To3OrWholeMultipleSizeIsTaken) {

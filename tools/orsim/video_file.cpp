@@ -71,6 +71,14 @@ struct Dictionary {
     ~Dictionary() { av_dict_free(&entries); }
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
+
+    // A setting left over was not understood: a mistake in the table.
+    void checkAllTaken(const char* taker) const {
+        if (const AVDictionaryEntry* left = av_dict_get(entries, "", nullptr, AV_DICT_IGNORE_SUFFIX)) {
+            throw VideoError(std::string(taker) + " takes no setting " + left->key);
+        }
+    }
+
     AVDictionary* entries = nullptr;
 };
 
@@ -159,6 +167,7 @@ struct VideoFile::Impl {
         Dictionary options(settings);
         check(avcodec_open2(track.codec.get(), encoder, &options.entries),
               std::string("cannot start ") + encoderName + " for");
+        options.checkAllTaken(encoderName);
         track.stream = avformat_new_stream(format.get(), nullptr);
         if (track.stream == nullptr) throw VideoError("out of memory");
         track.stream->time_base = track.codec->time_base;
@@ -239,6 +248,7 @@ VideoFile::VideoFile(std::string path, const VideoFormat& kind, media::Size size
 
         Dictionary options(kind.muxerSettings);
         file.check(avformat_write_header(format, &options.entries), "cannot write");
+        options.checkAllTaken(kind.muxer);
     } catch (const VideoError&) {
         file.discard();
         throw;
