@@ -5,14 +5,8 @@
 // once and lasts until the next one.
 #pragma once
 
-#include <memory>
-#include <vector>
-
-#include "media/screen/changed_rows.h"
-#include "media/screen/compose.h"
-#include "media/screen/display.h"
 #include "media/screen/layout.h"
-#include "media/screen/stretch.h"
+#include "media/screen/stretched_screen.h"
 
 namespace media::web {
 
@@ -25,11 +19,7 @@ public:
 
 private:
     Size size_;
-    std::unique_ptr<DisplaySnapshot> snapshot_ = std::make_unique<DisplaySnapshot>();
-    std::vector<Argb> composed_;
-    ChangedRows rows_;  // of the composed picture
-    std::vector<Argb> stretched_;
-    SmoothStretch graphics_, text_;
+    StretchedScreen screen_;
 };
 
 }  // namespace media::web

@@ -15,11 +15,7 @@ bool videoSizeAllowed(media::Size size) {
 
 VideoRecorder::VideoRecorder(const std::string& path, const VideoFormat& format, media::Size size)
     : file_(path, format, size, VideoFramesPerSecond),
-      size_(size),
-      picture_(static_cast<std::size_t>(media::TextPictureSize.width * media::TextPictureSize.height)),
-      scaled_(static_cast<std::size_t>(size.width * size.height)),
-      graphics_(media::GraphicsPictureSize, size),
-      text_(media::TextPictureSize, size),
+      screen_(size),
       timeline_([this](const media::SpeakerTick& tick) { voice_.addTick(tick, samples_); }) {}
 
 void VideoRecorder::frame(double time) {
@@ -28,21 +24,10 @@ void VideoRecorder::frame(double time) {
     if (!speakerOn_) timeline_.silenceUntil(time);
     passSamples();
 
-    media::takeSnapshot(*snapshot_);
-    const media::Size size = media::pictureSize(snapshot_->mode);
-    const std::span<media::Argb> picture(picture_.data(), static_cast<std::size_t>(size.width * size.height));
-    media::composePicture(*snapshot_, picture);
-    // Only what changed since the last refresh is scaled and converted again.
-    rows_.take(picture, size);
-    media::SmoothStretch& stretch = snapshot_->mode == media::DisplayMode::Graphics ? graphics_ : text_;
-    changed_.clear();
-    for (const media::RowRange& run : rows_.runs(8)) {
-        const media::RowRange target = stretch.targetRowsReading(run);
-        stretch.drawRows(picture, target, scaled_.data() + target.first * size_.width, size_.width);
-        changed_.push_back(target);
-    }
-    rows_.clear();
-    file_.addPicture(std::lround(time * VideoFramesPerSecond) + restPictures_, scaled_, changed_);
+    // Only what changed since the last refresh is stretched and converted
+    // again.
+    const std::span<const media::RowRange> changed = screen_.update();
+    file_.addPicture(std::lround(time * VideoFramesPerSecond) + restPictures_, screen_.pixels(), changed);
 }
 
 void VideoRecorder::rest(double seconds) {

@@ -2,15 +2,11 @@
 // scaled the way the window scales it, with the speaker's sound.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "media/screen/changed_rows.h"
-#include "media/screen/compose.h"
-#include "media/screen/display.h"
 #include "media/screen/layout.h"
-#include "media/screen/stretch.h"
+#include "media/screen/stretched_screen.h"
 #include "media/sound/sound_queue.h"
 #include "media/sound/synth.h"
 #include "tools/orsim/audio.h"
@@ -49,13 +45,7 @@ private:
     void passSamples();
 
     VideoFile file_;
-    media::Size size_;
-    std::unique_ptr<media::DisplaySnapshot> snapshot_ = std::make_unique<media::DisplaySnapshot>();
-    std::vector<media::Argb> picture_;
-    media::ChangedRows rows_;  // of the composed picture
-    std::vector<media::RowRange> changed_;  // of the scaled picture
-    std::vector<media::Argb> scaled_;
-    media::SmoothStretch graphics_, text_;
+    media::StretchedScreen screen_;
     media::SquareVoice voice_{VideoFile::SampleRate};
     media::SpeakerTimeline timeline_;
     bool speakerOn_ = false;
