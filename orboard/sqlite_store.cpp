@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <variant>
 
 #include "orboard/connection_pool.h"
@@ -81,6 +83,7 @@ public:
 
     std::int64_t integer(int column) { return sqlite3_column_int64(statement_, column); }
     double real(int column) { return sqlite3_column_double(statement_, column); }
+    bool isNull(int column) { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     std::string text(int column) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))) : "";
@@ -100,24 +103,66 @@ Entry readEntry(Statement& row) {
                  static_cast<int>(row.integer(4)), static_cast<std::uint64_t>(row.integer(5)), row.real(6), row.text(7)};
 }
 
-void migrate(Database& db) {
-    db.execute("BEGIN IMMEDIATE");
-    try {
-        db.execute("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
-        Statement current(db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations", {});
-        current.step();
-        const std::int64_t applied = current.integer(0);
-        for (const Migration& step : migrations()) {
-            if (step.version <= applied) continue;
-            db.execute(std::string(step.sqlite));
-            Statement note(db, "INSERT INTO schema_migrations (version) VALUES (?)", {std::int64_t{step.version}});
-            note.step();
-        }
-        db.execute("COMMIT");
-    } catch (...) {
-        db.execute("ROLLBACK");
-        throw;
+// A write transaction, rolled back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : db_(db) { db_.execute("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (open_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit() {
+        db_.execute("COMMIT");
+        open_ = false;
+    }
+
+private:
+    Database& db_;
+    bool open_ = true;
+};
+
+constexpr const char* LiveColumns =
+    "id, name, token_hash, submit, since, started_at, heard_at, lines, polls, bytes, ended, entry";
+
+LiveRun readLiveRun(Statement& row) {
+    LiveRun run;
+    run.id = row.integer(0);
+    run.name = row.text(1);
+    run.tokenHash = row.text(2);
+    run.submit = row.integer(3) != 0;
+    run.since = row.text(4);
+    run.startedAt = row.real(5);
+    run.heardAt = row.real(6);
+    run.lines = static_cast<std::uint64_t>(row.integer(7));
+    run.polls = static_cast<std::uint64_t>(row.integer(8));
+    run.bytes = static_cast<std::uint64_t>(row.integer(9));
+    if (!row.isNull(10)) run.ended = row.text(10);
+    if (!row.isNull(11)) run.entry = row.integer(11);
+    return run;
+}
+
+// Runs a statement to its end; the rows it gives, read by `read`.
+template <typename Read>
+auto allRows(Statement& rows, Read read) {
+    std::vector<decltype(read(rows))> out;
+    while (rows.step()) out.push_back(read(rows));
+    return out;
+}
+
+void migrate(Database& db) {
+    Transaction transaction(db);
+    db.execute("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY)");
+    Statement current(db, "SELECT COALESCE(MAX(version), 0) FROM schema_migrations", {});
+    current.step();
+    const std::int64_t applied = current.integer(0);
+    for (const Migration& step : migrations()) {
+        if (step.version <= applied) continue;
+        db.execute(std::string(step.sqlite));
+        Statement note(db, "INSERT INTO schema_migrations (version) VALUES (?)", {std::int64_t{step.version}});
+        note.step();
+    }
+    transaction.commit();
 }
 
 class SqliteStore final : public Store {
@@ -199,6 +244,136 @@ public:
         } catch (const StoreError&) {
             return false;
         }
+    }
+
+    std::int64_t startLive(const LiveRun& run) override {
+        auto db = pool_.lease();
+        Statement insert(*db,
+                         "INSERT INTO live_runs (name, token_hash, submit, since, started_at, heard_at)"
+                         " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
+                         {run.name, run.tokenHash, std::int64_t{run.submit}, run.since, run.startedAt, run.heardAt});
+        insert.step();
+        const std::int64_t id = insert.integer(0);
+        while (insert.step()) {
+        }
+        return id;
+    }
+
+    std::optional<LiveRun> liveRun(std::int64_t id) override {
+        auto db = pool_.lease();
+        Statement row(*db, (std::string("SELECT ") + LiveColumns + " FROM live_runs WHERE id = ?").c_str(), {id});
+        if (!row.step()) return std::nullopt;
+        return readLiveRun(row);
+    }
+
+    std::string liveText(std::int64_t id, std::uint64_t from) override {
+        auto db = pool_.lease();
+        Statement rows(*db,
+                       "SELECT first_line, text FROM live_batches WHERE run = ? AND first_line >="
+                       " COALESCE((SELECT MAX(first_line) FROM live_batches WHERE run = ? AND first_line <= ?), 0)"
+                       " ORDER BY first_line",
+                       {id, id, static_cast<std::int64_t>(from)});
+        return joinBatches(allRows(rows, [](Statement& row) { return LiveBatch{static_cast<std::uint64_t>(row.integer(0)), row.text(1)}; }), from);
+    }
+
+    bool appendLive(std::int64_t id, const LiveLines& lines) override {
+        auto db = pool_.lease();
+        Transaction transaction(*db);
+        Statement update(*db,
+                         "UPDATE live_runs SET lines = lines + ?, polls = MAX(polls, ?), bytes = bytes + ?, heard_at = ?,"
+                         " ended = NULLIF(?, ''), ended_at = CASE WHEN ? = '' THEN NULL ELSE ? END"
+                         " WHERE id = ? AND lines = ? AND ended IS NULL RETURNING id",
+                         {static_cast<std::int64_t>(lines.count), static_cast<std::int64_t>(lines.polls),
+                          static_cast<std::int64_t>(lines.text.size()), lines.now, lines.endReason.value_or(""),
+                          lines.endReason.value_or(""), lines.now, id, static_cast<std::int64_t>(lines.from)});
+        const bool held = update.step();
+        while (update.step()) {
+        }
+        if (!held) return false;
+        if (lines.count > 0) {
+            Statement insert(*db, "INSERT INTO live_batches (run, first_line, text) VALUES (?, ?, ?)",
+                             {id, static_cast<std::int64_t>(lines.from), lines.text});
+            insert.step();
+        }
+        transaction.commit();
+        return true;
+    }
+
+    bool endLive(std::int64_t id, const std::string& reason, double now) override {
+        auto db = pool_.lease();
+        Statement update(*db, "UPDATE live_runs SET ended = ?, ended_at = ? WHERE id = ? AND ended IS NULL RETURNING id",
+                         {reason, now, id});
+        const bool ended = update.step();
+        while (update.step()) {
+        }
+        return ended;
+    }
+
+    void setLiveEntry(std::int64_t id, std::int64_t entry) override {
+        auto db = pool_.lease();
+        Statement update(*db, "UPDATE live_runs SET entry = ? WHERE id = ?", {entry, id});
+        update.step();
+    }
+
+    std::vector<LiveRun> liveNow(double countedSince) override {
+        auto db = pool_.lease();
+        Statement rows(*db,
+                       (std::string("SELECT ") + LiveColumns +
+                        ", (SELECT COALESCE(SUM(spectators), 0) FROM live_spectators s WHERE s.run = live_runs.id AND s.seen >= ?)"
+                        " FROM live_runs WHERE ended IS NULL ORDER BY id")
+                           .c_str(),
+                       {countedSince});
+        return allRows(rows, [](Statement& row) {
+            LiveRun run = readLiveRun(row);
+            run.spectators = static_cast<int>(row.integer(12));
+            return run;
+        });
+    }
+
+    std::vector<LiveRun> endQuietLive(double heardBefore, const std::string& reason, double now) override {
+        auto db = pool_.lease();
+        Statement rows(*db,
+                       (std::string("UPDATE live_runs SET ended = ?, ended_at = ? WHERE ended IS NULL AND heard_at < ? RETURNING ") +
+                        LiveColumns)
+                           .c_str(),
+                       {reason, now, heardBefore});
+        return allRows(rows, readLiveRun);
+    }
+
+    void dropEndedLive(double endedBefore) override {
+        auto db = pool_.lease();
+        Transaction transaction(*db);
+        Statement batches(*db,
+                          "DELETE FROM live_batches WHERE run IN"
+                          " (SELECT id FROM live_runs WHERE entry IS NULL AND ended_at < ?)",
+                          {endedBefore});
+        batches.step();
+        Statement runs(*db, "DELETE FROM live_runs WHERE entry IS NULL AND ended_at < ?", {endedBefore});
+        runs.step();
+        Statement counts(*db, "DELETE FROM live_spectators WHERE seen < ?", {endedBefore});
+        counts.step();
+        transaction.commit();
+    }
+
+    void countSpectators(const std::string& server, const std::vector<std::pair<std::int64_t, int>>& counts,
+                         double now) override {
+        auto db = pool_.lease();
+        Transaction transaction(*db);
+        for (const auto& [run, spectators] : counts) {
+            Statement upsert(*db,
+                             "INSERT INTO live_spectators (server, run, spectators, seen) VALUES (?, ?, ?, ?)"
+                             " ON CONFLICT (server, run) DO UPDATE SET spectators = excluded.spectators, seen = excluded.seen",
+                             {server, run, std::int64_t{spectators}, now});
+            upsert.step();
+        }
+        transaction.commit();
+    }
+
+    // One file on one machine: no notifications; the watched runs are read
+    // again a few times a second.
+    std::optional<std::vector<std::int64_t>> awaitLiveNews(std::chrono::milliseconds timeout) override {
+        std::this_thread::sleep_for(std::min(timeout, std::chrono::milliseconds(250)));
+        return std::nullopt;
     }
 
 private:

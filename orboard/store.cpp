@@ -17,6 +17,19 @@ std::unique_ptr<Store> openStore(const std::string& url) {
     throw StoreError("--db takes sqlite:PATH or postgresql://...");
 }
 
+std::string joinBatches(const std::vector<LiveBatch>& batches, std::uint64_t from) {
+    std::string text;
+    for (const LiveBatch& batch : batches) {
+        std::size_t start = 0;
+        for (std::uint64_t line = batch.firstLine; line < from && start < batch.text.size(); ++line) {
+            start = batch.text.find('\n', start) + 1;
+            if (start == 0) start = batch.text.size();
+        }
+        text.append(batch.text, start);
+    }
+    return text;
+}
+
 std::string defaultStoreUrl() {
     // Without a data folder of the player's, the file stays in the current
     // folder.

@@ -1,0 +1,22 @@
+// The board's answers in JSON: a body, or an error in one sentence.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "orboard/http_server.h"
+
+namespace orboard {
+
+inline HttpResponse jsonAnswer(int status, const nlohmann::json& body) {
+    HttpResponse answer;
+    answer.status = status;
+    answer.contentType = "application/json";
+    answer.body = body.dump();
+    return answer;
+}
+
+inline HttpResponse refusal(int status, const std::string& why) { return jsonAnswer(status, nlohmann::json{{"error", why}}); }
+
+}  // namespace orboard
