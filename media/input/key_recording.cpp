@@ -187,25 +187,28 @@ std::string recordingDate() {
 }
 
 struct KeyRecorder::Impl {
-    explicit Impl(std::string path) : file(std::move(path)), firstPoll(keyPollsMade()) {}
+    Impl(std::string path, RecordingListener listener)
+        : file(std::move(path)), firstPoll(keyPollsMade()), listener(std::move(listener)) {}
 
     AtomicFile file;
     // Polls are counted from the recorder's start, as a replay counts them.
     const std::uint64_t firstPoll;
+    const RecordingListener listener;
     std::mutex mutex;
     std::condition_variable wake;
     std::string pending;
     bool finished = false;
     std::thread flusher;
 
-    void keyEntered(std::uint64_t poll, std::string_view key) {
-        std::lock_guard lock(mutex);
-        if (!finished) pending += recordingLine(poll - firstPoll, key);
-    }
+    void keyEntered(std::uint64_t poll, std::string_view key) { add(recordingLine(poll - firstPoll, key)); }
 
-    void restNoted(std::uint64_t poll, double seconds) {
+    void restNoted(std::uint64_t poll, double seconds) { add(recordingRest(poll - firstPoll, seconds)); }
+
+    void add(const std::string& line) {
         std::lock_guard lock(mutex);
-        if (!finished) pending += recordingRest(poll - firstPoll, seconds);
+        if (finished) return;
+        pending += line;
+        if (listener) listener(line);
     }
 
     // Hands the pending lines to the system, outside the lock so that keys
@@ -227,6 +230,7 @@ struct KeyRecorder::Impl {
             if (finished) return false;
             finished = true;
             pending += lastLine;
+            if (listener && !lastLine.empty()) listener(lastLine);
         }
         setKeyObserver(nullptr);
         setRestObserver(nullptr);
@@ -246,9 +250,12 @@ struct KeyRecorder::Impl {
     }
 };
 
-KeyRecorder::KeyRecorder(std::string path, std::string_view version, const std::optional<std::string>& highScoreFile)
-    : impl_(std::make_unique<Impl>(std::move(path))) {
-    impl_->file.write(recordingHeader(version, recordingDate(), highScoreFile));
+KeyRecorder::KeyRecorder(std::string path, std::string_view version, const std::optional<std::string>& highScoreFile,
+                         RecordingListener listener)
+    : impl_(std::make_unique<Impl>(std::move(path), std::move(listener))) {
+    const std::string header = recordingHeader(version, recordingDate(), highScoreFile);
+    impl_->file.write(header);
+    if (impl_->listener) impl_->listener(header);
     setKeyObserver([impl = impl_.get()](std::uint64_t poll, std::string_view key) { impl->keyEntered(poll, key); });
     setRestObserver([impl = impl_.get()](std::uint64_t poll, double seconds) { impl->restNoted(poll, seconds); });
     impl_->flusher = std::thread([impl = impl_.get()] { impl->flushEverySecond(); });
@@ -280,8 +287,8 @@ std::optional<std::string> pinRecordedHighScore() {
 
 }  // namespace
 
-std::unique_ptr<KeyRecorder> startRecording(std::string path, std::string_view version) {
-    return std::make_unique<KeyRecorder>(std::move(path), version, pinRecordedHighScore());
+std::unique_ptr<KeyRecorder> startRecording(std::string path, std::string_view version, RecordingListener listener) {
+    return std::make_unique<KeyRecorder>(std::move(path), version, pinRecordedHighScore(), std::move(listener));
 }
 
 MemoryRecording::MemoryRecording(std::string_view version) : firstPoll_(keyPollsMade()) {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,11 +83,18 @@ std::string recordingDate();
 // second in the file's temporary (its name with ".new"), which a crash
 // leaves behind; the file takes its name, replacing any file there, at
 // finish().
+//
+// A listener is told of the recording's text as it is written (the header,
+// each line, the end line), on the thread that wrote it: a live run sends
+// the same lines.
+using RecordingListener = std::function<void(std::string_view text)>;
+
 class KeyRecorder {
 public:
     // Opens the recording and writes its header; error() tells whether it
     // could be created.
-    KeyRecorder(std::string path, std::string_view version, const std::optional<std::string>& highScoreFile);
+    KeyRecorder(std::string path, std::string_view version, const std::optional<std::string>& highScoreFile,
+                RecordingListener listener = {});
     // Without finish() the recording is dropped and a file of that name is
     // left as it was.
     ~KeyRecorder();
@@ -109,7 +117,8 @@ private:
 // folder: its high-score file is read now, written into the header, and
 // pinned so that the run loads exactly those bytes (its saves still go to
 // the disk).
-std::unique_ptr<KeyRecorder> startRecording(std::string path, std::string_view version);
+std::unique_ptr<KeyRecorder> startRecording(std::string path, std::string_view version,
+                                            RecordingListener listener = {});
 
 // The same recording kept in memory, for a backend that hands it out whole
 // when asked (the page's Save recording button) rather than writing a file.

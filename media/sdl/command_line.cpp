@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "media/live/live_sender.h"
 #include "media/time/replay_speed.h"
 
 namespace media::sdl {
@@ -38,8 +39,34 @@ std::string speedOption(CommandLine& line, std::string_view value) {
     return {};
 }
 
+std::string liveOption(CommandLine& line, std::string_view value) {
+    if (const std::string_view why = live::liveUnavailable(); !why.empty()) return std::string(why);
+    if (const std::string fault = live::boardAddressFault(std::string(value)); !fault.empty()) return "--live: " + fault;
+    line.options.liveBoard = value;
+    return {};
+}
+
+std::string nameOption(CommandLine& line, std::string_view value) {
+    if (const std::string fault = live::nameFault(std::string(value)); !fault.empty()) return "--name: " + fault;
+    line.options.liveName = value;
+    return {};
+}
+
+// What is wrong with the options taken together, or "".
+std::string conflicts(const DesktopOptions& options) {
+    if (!options.recordPath.empty() && !options.replayPath.empty()) return "--record and --replay cannot be used together";
+    if (options.replaySpeed && options.replayPath.empty()) return "--speed needs --replay";
+    if (options.liveBoard.empty()) {
+        if (!options.liveName.empty() || !options.liveSubmit) return "--name and --no-submit go with --live";
+        return {};
+    }
+    if (!options.replayPath.empty()) return "--live and --replay cannot be used together: a replay does not go live";
+    if (options.liveName.empty()) return "--live needs --name NAME";
+    return {};
+}
+
 // One row an option; the usage text lists them in this order.
-constexpr std::array<Option, 9> Options = {{
+constexpr std::array<Option, 12> Options = {{
     {"--help", "", "show this help and exit",
      [](CommandLine& line, std::string_view) { line.outcome = CommandLine::Outcome::Help; return std::string{}; }},
     {"--version", "", "show the version and exit",
@@ -58,6 +85,12 @@ constexpr std::array<Option, 9> Options = {{
      [](CommandLine& line, std::string_view value) { line.options.replayPath = value; return std::string{}; }},
     {"--speed", "SPEED", "replay at SPEED: 1, 2, 4 or max times real time",
      speedOption},
+    {"--live", "URL", "stream this run live to the board at URL",
+     liveOption},
+    {"--name", "NAME", "the player's name on the board (with --live)",
+     nameOption},
+    {"--no-submit", "", "keep the live run off the board's ranking",
+     [](CommandLine& line, std::string_view) { line.options.liveSubmit = false; return std::string{}; }},
 }};
 
 const Option* findOption(std::string_view name) {
@@ -97,10 +130,7 @@ CommandLine parseCommandLine(std::span<const char* const> args) {
         }
         if (std::string error = option->apply(line, value); !error.empty()) return failure(std::move(error));
     }
-    if (!line.options.recordPath.empty() && !line.options.replayPath.empty()) {
-        return failure("--record and --replay cannot be used together");
-    }
-    if (line.options.replaySpeed && line.options.replayPath.empty()) return failure("--speed needs --replay");
+    if (std::string error = conflicts(line.options); !error.empty()) return failure(std::move(error));
     return line;
 }
 
@@ -123,7 +153,8 @@ std::string usageText() {
         text += left + std::string(option.help) + "\n";
     }
     text += "\nDuring a replay the keys 1, 2 and 4 set its speed, 0 runs it as fast as\n"
-            "possible (silent at any speed but 1) and Esc ends it.\n";
+            "possible (silent at any speed but 1) and Esc ends it.\n"
+            "During a live run Ctrl+L stops going live; the game goes on.\n";
     return text;
 }
 

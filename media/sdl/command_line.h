@@ -18,6 +18,9 @@ struct DesktopOptions {
     std::string recordPath;          // --record FILE
     std::string replayPath;          // --replay FILE
     std::optional<double> replaySpeed;  // --speed 1|2|4|max
+    std::string liveBoard;              // --live URL: the run goes live on this board
+    std::string liveName;               // --name NAME: the player's name there
+    bool liveSubmit = true;             // --no-submit keeps the live run off the board
 };
 
 struct CommandLine {

@@ -157,9 +157,9 @@ public:
     // `windowed`: the window's size outside fullscreen.
     DesktopWindow(SDL_Window* window, Size windowed, sdl::Presenter& presenter, sdl::DesktopPlatform& platform,
                   sdl::WindowControls& controls, sdl::PresentLog& log, sdl::FrameSchedule schedule,
-                  Clock::time_point origin)
+                  Clock::time_point origin, sdl::LiveRun* live)
         : window_(window), fullscreen_(window, windowed), presenter_(presenter), platform_(platform),
-          controls_(controls), log_(log), schedule_(schedule), origin_(origin),
+          controls_(controls), log_(log), schedule_(schedule), origin_(origin), live_(live),
           snapshot_(std::make_unique<DisplaySnapshot>()) {}
 
     // Runs until the program has finished or the window was closed.
@@ -167,6 +167,7 @@ public:
         while (!program.finished() && !platform_.closed()) {
             handleEvents();
             if (platform_.closed()) break;
+            if (live_) showLiveNews();
             controls_.padRepeats([this](std::string_view key) { typed(key); });
             const Clock::time_point now = Clock::now();
             const Clock::time_point due = controls_.wakeBy(at(schedule_.next(), origin_), now);
@@ -269,8 +270,23 @@ private:
         }
     }
 
+    // What the board said of the live run goes to the overlay line.
+    void showLiveNews() {
+        for (std::string& message : live_->takeMessages()) controls_.overlay().showMessage(std::move(message), Clock::now());
+    }
+
+    // Ctrl+L stops going live; the game goes on.
+    bool stopsLive(const SDL_KeyboardEvent& key) const {
+        return live_ && key.keysym.scancode == SDL_SCANCODE_L && (key.keysym.mod & KMOD_CTRL) != 0 &&
+               (key.keysym.mod & KMOD_ALT) == 0;
+    }
+
     void keyDown(const SDL_KeyboardEvent& key) {
         log_.keyArrived();
+        if (stopsLive(key)) {
+            if (key.repeat == 0) live_->stop();
+            return;
+        }
         const sdl::KeyAction action = sdl::keyDownAction(key.keysym.scancode, key.keysym.mod);
         if (!windowKeys_.keyDown(key.keysym.scancode, action, key.repeat != 0)) {
             keyDropped_ = true;
@@ -346,6 +362,7 @@ private:
     sdl::PresentLog& log_;
     sdl::FrameSchedule schedule_;
     Clock::time_point origin_;
+    sdl::LiveRun* live_;
     std::unique_ptr<DisplaySnapshot> snapshot_;
     std::uint64_t shownChanges_ = ~std::uint64_t{0};
     bool persisted_ = false;
@@ -420,7 +437,7 @@ int runDesktop(void (*program)(), int argc, const char* const* argv) {
     }
     ProgramThread thread(platform, program);
     DesktopWindow desktop(window.get(), windowed, presenter, platform, controls, log, sdl::FrameSchedule(period, 0.0),
-                          origin);
+                          origin, recording.live());
     desktop.run(thread);
     controls.rememberWindowSize();
 

@@ -26,8 +26,9 @@ std::optional<std::string> readWholeFile(const std::string& path) {
 }  // namespace
 
 RunRecording::RunRecording(const DesktopOptions& options) {
+    if (!options.liveBoard.empty()) live_ = std::make_unique<LiveRun>(options);
     if (!options.recordPath.empty()) {
-        recorder_ = startRecording(options.recordPath, ORANGER_VERSION);
+        recorder_ = startRecording(options.recordPath, ORANGER_VERSION, liveListener());
         error_ = recorder_->error();
         return;
     }
@@ -56,11 +57,16 @@ RunRecording::RunRecording(const DesktopOptions& options) {
 void RunRecording::keepRun() {
     const std::string path = nextKeptRun(keptRunsFolder(), std::time(nullptr));
     if (path.empty()) return;
-    recorder_ = startRecording(path, ORANGER_VERSION);
+    recorder_ = startRecording(path, ORANGER_VERSION, liveListener());
     if (!recorder_->error().empty()) {
         std::fprintf(stderr, "oranger: this run is not kept: %s\n", recorder_->error().c_str());
         recorder_.reset();
     }
+}
+
+RecordingListener RunRecording::liveListener() {
+    if (!live_) return {};
+    return [live = live_.get()](std::string_view text) { live->add(text); };
 }
 
 void RunRecording::beforePoll(std::uint64_t n) {
@@ -73,6 +79,7 @@ void RunRecording::finish(const ProgramEnd& end) {
     if (recorder_ && !recorder_->finish(end.reason)) {
         std::fprintf(stderr, "oranger: %s\n", recorder_->error().c_str());
     }
+    if (live_) live_->finish();
 }
 
 }  // namespace media::sdl

@@ -1,7 +1,8 @@
 // What --record FILE and --replay FILE ask of a run: the keys written into a
 // recording as they enter the keyboard buffer, or a recording's keys fed to
 // the buffer at their polls while the player's keys stay out of the game.
-// Without either, the run is recorded among the last ones kept.
+// Without either, the run is recorded among the last ones kept. With --live
+// the recording's lines also go to the board as they are written.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "media/input/replay.h"
 #include "media/platform.h"
 #include "media/sdl/command_line.h"
+#include "media/sdl/live_run.h"
 
 namespace media::sdl {
 
@@ -33,13 +35,19 @@ public:
     // A replay's recorded rest before the n-th poll, in real seconds.
     double restBefore(std::uint64_t n);
 
-    // The run has ended: a recording gets its end line and its name.
+    // The run has ended: a recording gets its end line and its name, and a
+    // live run a moment (a bounded wait) for its last lines to go.
     void finish(const ProgramEnd& end);
+
+    // The live run, or nullptr when the run does not go live.
+    LiveRun* live() { return live_.get(); }
 
 private:
     void keepRun();
+    RecordingListener liveListener();
 
     std::string error_;
+    std::unique_ptr<LiveRun> live_;
     std::unique_ptr<KeyRecorder> recorder_;
     std::optional<Replay> replay_;
 };

@@ -27,7 +27,10 @@
 #include "media/sound/sound_queue.h"
 #include "media/time/clock.h"
 #include "media/trace.h"
+#include "media/files/atomic_file.h"
+#include "media/input/input.h"
 #include "tools/orsim/audio.h"
+#include "tools/orsim/live_stream.h"
 #include "tools/orsim/options.h"
 #include "tools/orsim/outputs.h"
 #include "tools/orsim/progress_bar.h"
@@ -163,13 +166,21 @@ int main(int argc, char** argv) {
         };
         run.framePeriod = 1.0 / orsim::VideoFramesPerSecond;
     }
-    // The recorded run's rests show in the video, each up to the limit; the
-    // run itself never rests.
+    // The recorded run's rests show in the video, each up to the limit, and
+    // go into a live run's recording; the run itself never rests. A live run
+    // keeps when each poll was reached, to be sent in the time of play.
     media::ReplayRests rests(recording.rests);
-    if (video && !recording.rests.empty()) {
+    const bool live = !options.live.empty();
+    orsim::ComputedRun computed;
+    if (live || (video && !recording.rests.empty())) {
         const double limit = options.videoRestLimit.value_or(orsim::DefaultVideoRestLimit);
-        run.beforePoll = [&video, &rests, limit](std::uint64_t n) {
-            if (const double seconds = rests.before(n); seconds > 0) video->rest(std::min(seconds, limit));
+        run.beforePoll = [&video, &rests, limit, live, &computed, &running](std::uint64_t n) {
+            const double seconds = rests.before(n);
+            if (live) {
+                computed.pollTimes.push_back(running->time());
+                if (seconds > 0) media::noteRest(seconds);
+            }
+            if (video && seconds > 0) video->rest(std::min(seconds, limit));
         };
     }
 
@@ -179,7 +190,10 @@ int main(int argc, char** argv) {
 
     media::startFromRecordedFiles(recording, false);
     std::unique_ptr<media::KeyRecorder> recorder;
-    if (!options.record.empty()) {
+    std::unique_ptr<media::MemoryRecording> liveRecording;
+    if (live) {
+        liveRecording = std::make_unique<media::MemoryRecording>(ORANGER_VERSION);
+    } else if (!options.record.empty()) {
         recorder = media::startRecording(options.record, ORANGER_VERSION);
         if (!recorder->error().empty()) usageFailure(recorder->error());
     }
@@ -236,9 +250,22 @@ int main(int argc, char** argv) {
     }
     if (audio) report(audio->finish(summary.seconds), options.audio);
     if (recorder) report(recorder->finish(end.reason), options.record);
+    if (liveRecording) {
+        liveRecording->finish(end.reason);
+        computed.recording = liveRecording->text();
+        computed.endTime = summary.seconds;
+        if (!options.record.empty()) {
+            report(!media::writeFileAtomically(options.record, computed.recording), options.record);
+        }
+    }
     if (soundLog) report(static_cast<bool>(soundLog->flush()), options.soundLog);
     if (trace) report(static_cast<bool>(trace->flush()), options.trace);
 
+    int status = written ? 0 : 1;
+    if (live) {
+        const media::live::LiveTarget target{options.live, options.name, options.submit};
+        status = std::max(status, orsim::streamLive(target, options.liveRealTime, computed));
+    }
     std::cout << orsim::summaryLine(summary) << std::endl;
-    return written ? 0 : 1;
+    return status;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "media/live/live_sender.h"
 #include "tools/orsim/video_format.h"
 
 namespace orsim {
@@ -42,16 +43,41 @@ media::Size parseSize(const std::string& text) {
     return size;
 }
 
+// A live run's settings hang together and name a board and a name the
+// board takes.
+void checkLive(const Options& options, bool speedSeen) {
+    if (options.live.empty()) {
+        if (!options.name.empty() || speedSeen || !options.submit) {
+            throw UsageError("--name, --speed and --no-submit go with --live");
+        }
+        return;
+    }
+    if (const std::string_view why = media::live::liveUnavailable(); !why.empty()) throw UsageError(std::string(why));
+    if (options.keysFile.empty()) throw UsageError("--live needs --keys FILE");
+    if (options.name.empty()) throw UsageError("--live needs --name NAME");
+    if (const std::string fault = media::live::boardAddressFault(options.live); !fault.empty()) {
+        throw UsageError("--live: " + fault);
+    }
+    if (const std::string fault = media::live::nameFault(options.name); !fault.empty()) {
+        throw UsageError("--name: " + fault);
+    }
+}
+
 }  // namespace
 
 Options parseArguments(const std::vector<std::string>& arguments) {
     Options options;
     bool untilPollSeen = false;
     bool untilTimeSeen = false;
+    bool speedSeen = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
         if (name == "--help" || name == "-h") {
             options.help = true;
+            continue;
+        }
+        if (name == "--no-submit") {
+            options.submit = false;
             continue;
         }
         struct Text {
@@ -62,9 +88,10 @@ Options parseArguments(const std::vector<std::string>& arguments) {
                               {"--dump-screen", &options.dumpScreen}, {"--dump-png", &options.dumpPng},
                               {"--sound-log", &options.soundLog},     {"--audio", &options.audio},
                               {"--trace", &options.trace},           {"--record", &options.record},
-                              {"--video", &options.video}};
+                              {"--video", &options.video},           {"--live", &options.live},
+                              {"--name", &options.name}};
         bool known = name == "--until-poll" || name == "--until-time" || name == "--video-size" ||
-                     name == "--video-rest-limit";
+                     name == "--video-rest-limit" || name == "--speed";
         for (const Text& text : texts) known = known || text.name == name;
         if (!known) throw UsageError("unknown argument \"" + name + "\"");
         if (i + 1 == arguments.size()) throw UsageError(name + " needs a value");
@@ -80,6 +107,13 @@ Options parseArguments(const std::vector<std::string>& arguments) {
             if (untilTimeSeen) throw UsageError("--until-time given twice");
             untilTimeSeen = true;
             options.untilTime = parseSeconds(name, value);
+            continue;
+        }
+        if (name == "--speed") {
+            if (speedSeen) throw UsageError("--speed given twice");
+            if (value != "1" && value != "max") throw UsageError("--speed is 1 or max, got \"" + value + "\"");
+            speedSeen = true;
+            options.liveRealTime = value == "1";
             continue;
         }
         if (name == "--video-rest-limit") {
@@ -105,6 +139,7 @@ Options parseArguments(const std::vector<std::string>& arguments) {
     }
     if (options.videoSize && options.video.empty()) throw UsageError("--video-size needs --video");
     if (options.videoRestLimit && options.video.empty()) throw UsageError("--video-rest-limit needs --video");
+    if (!options.help) checkLive(options, speedSeen);
     return options;
 }
 
@@ -114,6 +149,7 @@ const char* usageText() {
              [--audio FILE.wav] [--trace FILE] [--record FILE]
              [--video FILE.webm|FILE.mp4 [--video-size WxH]
                                          [--video-rest-limit SECONDS]]
+             [--live URL --name NAME [--speed 1|max] [--no-submit]]
 
 Runs the game's own program code without window or audio device, in virtual
 time only, and prints one line when the run stops.
@@ -171,6 +207,19 @@ time only, and prints one line when the run stops.
                       screen that waits for a key) show in the video as a
                       still picture of their length, but at most this long
                       (default 3)
+  --live URL          stream the run of --keys to the board at URL as a live
+                      run, which anyone can watch on the board's page: the
+                      run is computed first, then its recording is sent.
+                      The live run's id and where to watch it go to
+                      standard output when it starts ("live run 7: watch at
+                      URL/play/?live=7"), and its place on the board when
+                      it ends ("live run ended: rank 3 ...")
+  --name NAME         the player's name on the board (1 to 24 characters)
+  --speed 1           send each line when the run reached its poll in the
+                      time of play, rests included, as the player played it
+  --speed max         send the whole run as fast as the board takes it
+                      (the default)
+  --no-submit         the live run stays off the board's ranking
   --help              this text
 
 At the end one line goes to standard output, after anything the program
@@ -180,7 +229,8 @@ itself writes there:
 REASON is poll, time, farewell, "fatal: MESSAGE", runaway (24 virtual hours
 passed) or returned (the program returned); it is the last field and may
 hold blanks. Exit status: 0 for every stop, 1 when an output file cannot be
-written at the end, 2 for bad arguments.
+written at the end or a live run could not be started, was refused or
+stopped before its end, 2 for bad arguments.
 )";
 }
 

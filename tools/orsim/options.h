@@ -25,6 +25,10 @@ struct Options {
     std::string video;   // empty: no video
     std::optional<media::Size> videoSize;
     std::optional<double> videoRestLimit;  // seconds
+    std::string live;          // the board's address; empty: not live
+    std::string name;          // the player's name on the board
+    bool liveRealTime = false;  // --speed 1; else max
+    bool submit = true;         // false: --no-submit
     bool help = false;
 };
 
