@@ -71,6 +71,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         options["--queue-limit"] = number(1, 100000, [&line](long long n) { line.queueLimit = static_cast<int>(n); }, "--queue-limit");
         options["--submissions-per-minute"] = number(
             0, 1000000, [&line](long long n) { line.server.submissionsPerMinute = static_cast<int>(n); }, "--submissions-per-minute");
+        options["--live-timeout"] = number(
+            1, 3600, [&line](long long n) { line.live.timeoutSeconds = static_cast<int>(n); }, "--live-timeout");
+        options["--live-keep"] = number(
+            0, 365 * 24 * 60 * 60, [&line](long long n) { line.live.keepSeconds = static_cast<int>(n); }, "--live-keep");
         options["--trusted-proxy"] = [&line](const std::string& v) { line.server.trustedProxy = v; return std::string(); };
         break;
     case CommandLine::Command::Remove:
@@ -130,7 +134,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText() {
     return R"(Usage: orboard serve [--listen ADDRESS:PORT] [--db URL] [--page DIR] [--data DIR]
                      [--workers N] [--queue-limit N] [--submissions-per-minute N]
-                     [--trusted-proxy ADDRESS]
+                     [--trusted-proxy ADDRESS] [--live-timeout SECONDS] [--live-keep SECONDS]
        orboard remove ID [--db URL]
        orboard submit FILE --name NAME [--server URL]
        orboard --help | --version
@@ -155,6 +159,10 @@ serve    runs the board: its page at /, its API under /api/, and with --page
                             0: no limit)
   --trusted-proxy ADDRESS   a load balancer in front: the client's address is
                             the last one its X-Forwarded-For names
+  --live-timeout SECONDS    a live run from which nothing came for so long
+                            ends as "connection lost" (60)
+  --live-keep SECONDS       how long a live run that is not on the board stays
+                            watchable once it ended (86400: a day)
 remove   takes the entry ID down.
 submit   sends a recording (oranger --record, the page's Save recording, or
          one of the desktop's last runs) to the board and prints its rank.
@@ -163,7 +171,9 @@ submit   sends a recording (oranger --record, the page's Save recording, or
 
 API: POST /api/runs?name=NAME (the recording as the body); GET
 /api/board?lives=5|100&limit=N&offset=M; GET /api/runs/ID and
-/api/runs/ID.keys; GET /healthz. SIGTERM answers the runs in hand, then ends
+/api/runs/ID.keys; GET /healthz. Live runs: POST /api/live?name=NAME, POST
+/api/live/ID/lines, DELETE /api/live/ID; GET /api/live, /api/live/ID and the
+event stream /api/live/ID/lines. SIGTERM answers the runs in hand, then ends
 the server with status 0.
 )";
 }

@@ -301,7 +301,7 @@ void LiveService::keep() {
             }
             if (now >= nextDrop) {
                 nextDrop = now + DropEvery;
-                store_.dropEndedLive(wallSeconds() - options_.unrankedHours * 3600);
+                store_.dropEndedLive(wallSeconds() - options_.keepSeconds);
             }
             failing = false;
         } catch (const std::exception& error) {

@@ -16,19 +16,12 @@
 
 #include "orboard/http_server.h"
 #include "orboard/live_hub.h"
+#include "orboard/live_options.h"
 #include "orboard/ranking.h"
 #include "orboard/rate_limit.h"
 #include "orboard/store.h"
 
 namespace orboard {
-
-struct LiveOptions {
-    // A run from which nothing came for so long ends as "connection lost".
-    double timeoutSeconds = 60;
-    // How long a run kept off the board (or one that could not be ranked)
-    // stays watchable after it ended.
-    double unrankedHours = 24;
-};
 
 class LiveService {
 public:

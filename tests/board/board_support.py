@@ -131,11 +131,18 @@ class PostgresCluster:
             self.as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
         data = os.path.join(self.folder, "data")
         self._run("initdb", "-D", data, "-U", "board", "--auth=trust", "-E", "UTF8")
-        self._run("pg_ctl", "-D", data, "-l", os.path.join(self.folder, "log"), "-w", "-o",
-                  f"-p {self.port} -k {self.folder} -c listen_addresses=''", "start")
         self.data = data
+        self.start_server()
         self._run("createdb", "-h", self.folder, "-p", str(self.port), "-U", "board", "board")
         self.url = f"postgresql://board@/board?host={urllib.parse.quote(self.folder, safe='')}&port={self.port}"
+
+    def stop_server(self):
+        """Stops the database server at once, as a crash would."""
+        self._run("pg_ctl", "-D", self.data, "-m", "immediate", "-w", "stop")
+
+    def start_server(self):
+        self._run("pg_ctl", "-D", self.data, "-l", os.path.join(self.folder, "log"), "-w", "-o",
+                  f"-p {self.port} -k {self.folder} -c listen_addresses=''", "start")
 
     def _run(self, program, *args):
         subprocess.run([*self.as_user, os.path.join(self.bin, program), *args], check=True,
