@@ -114,8 +114,9 @@ HttpResponse LiveHub::watch(std::int64_t id, std::uint64_t from, const std::shar
     const std::uint64_t start = std::min(from, run->lines);
     if (start < run->lines) answer.body = linesEvents(std::string_view(run->text).substr(lineStart(run->text, start)), start, run->polls);
     if (run->ended) {
+        // The whole run in one answer: nothing is left to stream.
         answer.body += endEvent(*store_.liveRun(id));
-        stream->end();
+        answer.streams = false;
     } else {
         run->spectators.push_back(stream);
     }
