@@ -37,6 +37,13 @@ TEST(CommandLine, ReadsEachOption) {
     EXPECT_EQ(parse({"--replay", "r"}).options.replaySpeed, std::nullopt);
     EXPECT_FALSE(window.options.mute);
     EXPECT_FALSE(parse({}).options.fullscreen.has_value());
+
+    const CommandLine live = parse({"--live", "http://board.example/", "--name", " Ann ", "--no-submit", "--record", "r"});
+    ASSERT_EQ(live.outcome, Outcome::Run) << live.error;
+    EXPECT_EQ(live.options.liveBoard, "http://board.example/");
+    EXPECT_EQ(live.options.liveName, " Ann ");
+    EXPECT_FALSE(live.options.liveSubmit);
+    EXPECT_TRUE(parse({"--live", "https://b.example:8080/board", "--name", "Ann"}).options.liveSubmit);
 }
 
 TEST(CommandLine, RejectsWhatItCannotRead) {
@@ -58,6 +65,16 @@ TEST(CommandLine, RejectsWhatItCannotRead) {
         {{"--record", "a", "--replay", "b"}, "cannot be used together"},
         {{"--replay", "a", "--speed", "3"}, "--speed needs 1, 2, 4 or max, not '3'"},
         {{"--speed", "2"}, "--speed needs --replay"},
+        {{"--live", "http://b.example/", "--name", "Ann", "--replay", "r"}, "--live and --replay cannot"},
+        {{"--live", "http://b.example/"}, "--live needs --name NAME"},
+        {{"--name", "Ann"}, "go with --live"},
+        {{"--no-submit"}, "go with --live"},
+        {{"--live", "ftp://b.example/", "--name", "Ann"}, "must start with http:// or https://"},
+        {{"--live", "http://", "--name", "Ann"}, "is not an address"},
+        // Names as the board checks them.
+        {{"--live", "http://b.example/", "--name", "   "}, "the name is empty"},
+        {{"--live", "http://b.example/", "--name", "Ann\tB"}, "control character"},
+        {{"--live", "http://b.example/", "--name", "abcdefghijklmnopqrstuvwxy"}, "longer than 24"},
     };
     for (const Case& c : cases) {
         const CommandLine line = parse(c.args);
@@ -70,7 +87,8 @@ TEST(CommandLine, RejectsWhatItCannotRead) {
 TEST(CommandLine, UsageListsEveryOptionOnItsOwnLine) {
     const std::string usage = usageText();
     for (const char* option : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--mute",
-                               "--record FILE", "--replay FILE", "--speed SPEED"}) {
+                               "--record FILE", "--replay FILE", "--speed SPEED", "--live URL", "--name NAME",
+                               "--no-submit"}) {
         EXPECT_NE(usage.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
 }
