@@ -84,6 +84,7 @@ void RealTimePlatform::beforePoll(std::uint64_t n) {
         if (recordedRest_) {
             if (const double seconds = recordedRest_(n); seconds > 0) restAsRecorded(lock, seconds);
         }
+        if (pollRelease_) holdUntilReleased(lock, n);
     }
     if (beforePoll_) beforePoll_(n);
 }
@@ -133,6 +134,20 @@ void RealTimePlatform::restAsRecorded(Lock& lock, double seconds) {
         pacer_.shift(rested);
         left -= rested * speed;
         waitWhilePaused(lock);
+    }
+    endIfClosed();
+}
+
+void RealTimePlatform::holdUntilReleased(Lock& lock, std::uint64_t n) {
+    for (;;) {
+        waitWhilePaused(lock);
+        const std::optional<Clock::time_point> at = pollRelease_(n);
+        const Clock::time_point began = Clock::now();
+        if (closed_ || (at && *at <= began)) break;
+        const std::uint64_t changes = releaseChanges_;
+        wait(lock, at, [&] { return closed_ || paused_ || releaseChanges_ != changes; });
+        const Clock::time_point ended = paused_ ? std::max(began, pausedAt_) : Clock::now();
+        pacer_.shift(std::chrono::duration<double>(ended - began).count());
     }
     endIfClosed();
 }
@@ -189,6 +204,14 @@ void RealTimePlatform::keyPressed() {
     {
         const std::lock_guard lock(mutex_);
         ++keyPresses_;
+    }
+    wakeAll();
+}
+
+void RealTimePlatform::releaseChanged() {
+    {
+        const std::lock_guard lock(mutex_);
+        ++releaseChanges_;
     }
     wakeAll();
 }

@@ -39,6 +39,13 @@ public:
     // all at the fastest); asked before each poll. Set before the program
     // starts.
     void setRecordedRests(std::function<double(std::uint64_t n)> restBefore) { recordedRest_ = std::move(restBefore); }
+    // A live replay's release of its polls: the real time from which the
+    // n-th poll may be made, or nothing while that is not known yet. Until
+    // then the program holds before it; like a rest, the hold does not count
+    // for the pacing. Asked again at releaseChanged(). Set before the
+    // program starts.
+    using PollRelease = std::function<std::optional<Clock::time_point>(std::uint64_t n)>;
+    void setPollRelease(PollRelease releaseAt) { pollRelease_ = std::move(releaseAt); }
 
     // ---- The player's side (the window's thread, the page's events)
     // Ends the program at its next step with status 0 and releases every
@@ -53,6 +60,9 @@ public:
     // exactly where it stood.
     void setPaused(bool paused);
     bool paused() const { return paused_; }
+    // What the poll release tells may have changed (more of the live run
+    // has come): a held program looks again.
+    void releaseChanged();
     // Whether the program rests in a key wait: it polls the keyboard and does
     // nothing else, with no sound queued, so nothing can change but by a
     // key. It then stops polling until a key comes (or a pause, or the
@@ -110,6 +120,7 @@ private:
     void waitWhilePaused(Lock& lock);
     void restWhileOnlyPolling(Lock& lock);
     void restAsRecorded(Lock& lock, double seconds);
+    void holdUntilReleased(Lock& lock, std::uint64_t n);
     bool fast() const { return speed_ != 1.0; }
     // Hands the queue between the sound player and the virtual clock as the
     // speed asks; on the program thread.
@@ -128,6 +139,8 @@ private:
     std::uint64_t keyPresses_ = 0;
     std::function<void(std::uint64_t n)> beforePoll_;
     std::function<double(std::uint64_t n)> recordedRest_;
+    PollRelease pollRelease_;
+    std::uint64_t releaseChanges_ = 0;
     // The program's side only: clock moves since the last poll (a poll
     // makes one of its own), and the virtual time since which the program
     // has done nothing but poll.

@@ -24,6 +24,7 @@
 #include "media/screen/compose.h"
 #include "media/screen/display.h"
 #include "media/time/replay_speed.h"
+#include "media/web/live_replay.h"
 #include "media/web/render_platform.h"
 #include "media/web/speaker.h"
 #include "media/web/web_platform.h"
@@ -81,6 +82,12 @@ struct Browser {
     std::string handed;
     std::optional<Recording> toWatch;
     std::optional<Replay> replay;
+    // A run watched while it is played: the player's polls known when it
+    // was read, then the replay that follows it.
+    std::optional<std::uint64_t> livePolls;
+    std::optional<web::LiveReplay> live;
+    // The polls made before the page's recording began.
+    std::uint64_t firstPoll = 0;
     std::string readingError;
     // Key names and typed text from the page, as C strings.
     char text[64] = {};
@@ -102,6 +109,7 @@ void typed(std::string_view key) {
     if (!b.platform) return;
     // During a replay the player's keys stay out of the game; the speed
     // keys set its speed.
+    if (b.live) return;
     if (b.replay) {
         if (const std::optional<double> speed = replaySpeedForKey(key)) b.platform->setSpeed(*speed);
         return;
@@ -123,11 +131,19 @@ int runBrowser(void (*program)()) {
         return b.status;
     }
     b.platform.emplace(b.speaker, Clock::now(), FramePeriod);
-    if (b.toWatch) {
+    if (b.toWatch && b.livePolls) {
+        b.live.emplace(*b.toWatch, *b.livePolls);
+        b.platform->setPollRelease([&b](std::uint64_t n) { return b.live->releaseAt(n); });
+        b.platform->setBeforePoll([&b](std::uint64_t n) {
+            b.live->beforePoll(n);
+            if (const std::optional<double> speed = b.live->speedAt(n, Clock::now())) b.platform->setSpeed(*speed);
+        });
+    } else if (b.toWatch) {
         b.replay.emplace(*b.toWatch);
         b.platform->setBeforePoll([&b](std::uint64_t n) { b.replay->beforePoll(n); });
         b.platform->setRecordedRests([&b](std::uint64_t n) { return b.replay->restBefore(n); });
     } else {
+        b.firstPoll = keyPollsMade();
         b.recording.emplace(ORANGER_VERSION);
     }
     const ProgramEnd end = runProgramHere(*b.platform, program);
@@ -243,6 +259,7 @@ EMSCRIPTEN_KEEPALIVE char* oranger_recording_room(int size) {
 EMSCRIPTEN_KEEPALIVE const char* oranger_read_recording() {
     Browser& b = browser();
     b.toWatch.reset();
+    b.livePolls.reset();
     // A replay starts from the header's high score, never the player's.
     if (const auto fault = notARecording(b.handed)) {
         b.readingError = *fault;
@@ -253,6 +270,37 @@ EMSCRIPTEN_KEEPALIVE const char* oranger_read_recording() {
     b.toWatch = std::move(reading.recording);
     return b.readingError.c_str();
 }
+
+// The polls the game has made since its recording began.
+EMSCRIPTEN_KEEPALIVE double oranger_polls_made() {
+    const Browser& b = browser();
+    return b.recording ? static_cast<double>(keyPollsMade() - b.firstPoll) : 0.0;
+}
+
+// Asks the program, when it starts, to watch the recording read last as a
+// run being played, whose player's game has made `polls` polls by now.
+// Gives an empty text, or why it cannot.
+EMSCRIPTEN_KEEPALIVE const char* oranger_watch_live(double polls) {
+    Browser& b = browser();
+    if (!b.toWatch) return "no recording has been read";
+    b.livePolls = static_cast<std::uint64_t>(polls);
+    return "";
+}
+
+// More lines of the run watched live, handed over in the recording's room,
+// and the player's polls by now. Gives an empty text, or why they cannot be
+// replayed.
+EMSCRIPTEN_KEEPALIVE const char* oranger_live_lines(double polls) {
+    Browser& b = browser();
+    if (!b.live) return "no run is watched live";
+    const std::optional<std::string> fault = b.live->add(b.handed, static_cast<std::uint64_t>(polls), Clock::now());
+    b.platform->releaseChanged();
+    b.readingError = fault.value_or("");
+    return b.readingError.c_str();
+}
+
+// Whether the run watched live has been replayed as far as it is known.
+EMSCRIPTEN_KEEPALIVE int oranger_live_caught_up() { return browser().live && browser().live->caughtUp() ? 1 : 0; }
 
 // The game so far, ended where it stands, as the page leaves it for a video
 // of it: the recording's text with its end line.

@@ -491,10 +491,42 @@ const OrangerBrowser = (() => {
   // program's start; gives an empty text when it can be watched, otherwise
   // "line N: FAULT".
   function readRecording(text) {
+    handOver(text);
+    return cString(Module._oranger_read_recording());
+  }
+
+  // `text` in the program's room for a recording.
+  function handOver(text) {
     const bytes = encoder.encode(text);
     const room = Module._oranger_recording_room(bytes.length);
     Module.HEAPU8.set(bytes, room);
-    return cString(Module._oranger_read_recording());
+  }
+
+  // ---- Live runs
+
+  // Asks the program to watch the recording read last as a run being
+  // played, whose player's game has made `polls` polls by now; gives an
+  // empty text, or why it cannot.
+  function watchLive(polls) {
+    return cString(Module._oranger_watch_live(polls));
+  }
+
+  // More of the run watched live: whole lines of its recording, and the
+  // player's polls by now; gives an empty text, or why they cannot be
+  // replayed.
+  function liveLines(text, polls) {
+    handOver(text);
+    return cString(Module._oranger_live_lines(polls));
+  }
+
+  // Whether the run watched live has been replayed as far as it is known.
+  function liveCaughtUp() {
+    return Module._oranger_live_caught_up() === 1;
+  }
+
+  // The polls the game has made since its recording began.
+  function pollsMade() {
+    return Module._oranger_polls_made();
   }
 
   function setReplaySpeed(name) {
@@ -741,8 +773,24 @@ const OrangerBrowser = (() => {
   // The recording of the game so far, in the form of the desktop's --record;
   // empty before the game has started.
   function recording() {
+    return recordingPart(0);
+  }
+
+  // The recording's text from byte `from` on, to its end or to byte `to`.
+  function recordingPart(from, to = Infinity) {
     const text = Module._oranger_recording();
-    return new TextDecoder().decode(Module.HEAPU8.subarray(text, text + Module._oranger_recording_size()));
+    const size = Module._oranger_recording_size();
+    return new TextDecoder().decode(Module.HEAPU8.subarray(text + from, text + Math.min(size, to)));
+  }
+
+  // The ends (byte after each '\n') of the recording's whole lines from
+  // byte `from` on.
+  function recordingLineEnds(from) {
+    const text = Module._oranger_recording();
+    const bytes = Module.HEAPU8.subarray(text, text + Module._oranger_recording_size());
+    const ends = [];
+    for (let at = bytes.indexOf(10, from); at >= 0; at = bytes.indexOf(10, at + 1)) ends.push(at + 1);
+    return ends;
   }
 
   // ---- Videos (video.js makes them)
@@ -790,5 +838,6 @@ const OrangerBrowser = (() => {
   return {
     SaveFolder, module, prepareFiles, storeHighScore, startSpeaker, run, actOnKey, typeText, hold, togglePause, toggleFullscreen,
     shownPicture, recording, readRecording, setReplaySpeed, audio, stats, endRecording, renderVideo, videoProgress, startRender,
+    watchLive, liveLines, liveCaughtUp, pollsMade, recordingPart, recordingLineEnds,
   };
 })();

@@ -1,8 +1,9 @@
 // The page around the game: loads the program and says in one sentence what
 // keeps it from starting; the start button that lets the browser play sound;
 // the reset of the high score, fullscreen and touch controls, the button to
-// start again once the program has ended, recordings saved and watched, and
-// videos made of them (save_video.js).
+// start again once the program has ended, recordings saved and watched,
+// videos made of them (save_video.js), and runs going live and watched live
+// at the board (go_live.js, watch_live.js).
 'use strict';
 
 (() => {
@@ -23,7 +24,8 @@
   let freshHighScore = null;
   let started = false;
   // The recording to be watched when the player starts: its file's name and
-  // text; null for a game of the player's.
+  // text, and whether it is a run of the board being played (its lines then
+  // come as it goes); null for a game of the player's.
   let toWatch = null;
   // A recording chosen while a game runs waits here for the page's restart.
   const WatchAfterReload = 'oranger-watch';
@@ -75,20 +77,25 @@
     say(sound ? '' : 'No sound output: playing silently.');
     document.body.classList.add('playing');
     OrangerTouch.attach(stage, box);
-    if (toWatch) {
+    if (toWatch && toWatch.live) {
+      OrangerWatchLive.start();
+    } else if (toWatch) {
       // Read again: the program watches the recording read last.
       OrangerBrowser.readRecording(toWatch.text);
+    }
+    if (toWatch) {
       document.body.dataset.watching = toWatch.name;
       restartButton.textContent = 'Stop watching';
       restartButton.hidden = false;
     }
     OrangerBrowser.run({ canvasBox: box, fullscreen: stage, ended, speedChanged: (name) => { speedChoice.value = name; } });
     if (toWatch) {
-      OrangerBrowser.setReplaySpeed(speedChoice.value);
+      if (!toWatch.live) OrangerBrowser.setReplaySpeed(speedChoice.value);
     } else {
       saveButton.disabled = false;
       submitButton.disabled = false;
       OrangerSaveVideo.allow();
+      OrangerGoLive.allow();
     }
   }
 
@@ -121,7 +128,7 @@
       });
       const answer = await response.json();
       if (response.status === 201) {
-        say(`Rank ${answer.rank} on the board with ${answer.score} points.`);
+        say(entrySentence(answer));
       } else {
         say('');
         warn(answer.error || `The board answered ${response.status}.`);
@@ -130,6 +137,11 @@
       say('');
       warn('The board cannot be reached: ' + (error.message || error) + '.');
     }
+  }
+
+  // What the page says of a run the board has ranked.
+  function entrySentence(entry) {
+    return `Rank ${entry.rank} on the board with ${entry.score} points.`;
   }
 
   // A run of the board to watch, named by ?watch=ID in the page's address.
@@ -181,10 +193,10 @@
     window.location.reload();
   }
 
-  function prepareToWatch(name, text) {
-    toWatch = { name, text };
-    speedControl.hidden = false;
-    OrangerSaveVideo.allow();
+  function prepareToWatch(name, text, live = false) {
+    toWatch = { name, text, live };
+    speedControl.hidden = live;
+    if (!live) OrangerSaveVideo.allow();
     startButton.textContent = (OrangerTouch.isTouchScreen() ? 'Tap' : 'Click or press a key') + ` to watch ${name}`;
     startButton.focus();
   }
@@ -235,7 +247,9 @@
     document.body.classList.remove('playing');
     document.body.dataset.ended = String(exitStatus);
     if (exitStatus !== 0) say('The game stopped' + (reason ? ': ' + reason : '.'));
+    else if (toWatch && toWatch.live) say(OrangerWatchLive.endedSentence() || '');
     else say(toWatch ? 'The replay has ended.' : 'The game has ended.');
+    OrangerGoLive.allow(false);
     restartButton.textContent = 'Start again';
     restartButton.hidden = false;
     restartButton.focus();
@@ -308,8 +322,14 @@
     if (board) {
       submitButton.hidden = false;
       submitButton.addEventListener('click', submitToBoard);
-      const id = new URLSearchParams(window.location.search).get('watch');
+      OrangerGoLive.offer(board, { say, warn, entrySentence });
+      const search = new URLSearchParams(window.location.search);
+      const id = search.get('watch');
+      const live = search.get('live');
       if (id && /^\d+$/.test(id) && !kept) await watchFromBoard(id);
+      else if (live && /^\d+$/.test(live) && !kept) {
+        OrangerWatchLive.open(board, live, { ready: (name) => prepareToWatch(name, '', true), failed: warn, say });
+      }
     }
   }
 

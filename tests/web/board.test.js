@@ -3,47 +3,13 @@
 // link replays it.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
 const harness = require('./harness');
 
-const Orboard = process.env.ORBOARD_BIN;
-const BankDir = process.env.ORANGER_BANK_DIR;
-const skip = harness.missing() || (!Orboard || !fs.existsSync(Orboard) ? 'orboard is not built' : false);
+const skip = harness.missing() || harness.missingBoard() || false;
 
-// orboard on a free port with the page and a board of its own; resolves to
-// its address.
-function startBoard(folder) {
-  return new Promise((resolve, reject) => {
-    const server = spawn(Orboard, ['serve', '--listen', '127.0.0.1:0', '--db', `sqlite:${folder}/board.sqlite`,
-      '--data', BankDir, '--page', harness.PageDir], { stdio: ['ignore', 'ignore', 'pipe'] });
-    server.stderr.setEncoding('utf8');
-    let said = '';
-    server.stderr.on('data', (text) => {
-      said += text;
-      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
-      if (match) resolve({ url: match[0], stop: () => server.kill('SIGKILL') });
-    });
-    server.once('exit', (code) => reject(new Error(`orboard ended with ${code}: ${said}`)));
-  });
-}
-
-const shared = { folder: null, board: null, browser: null };
-before(async () => {
-  if (skip) return;
-  shared.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'oranger-board-'));
-  shared.board = await startBoard(shared.folder);
-  shared.browser = await harness.launchBrowser();
-});
-after(async () => {
-  if (shared.browser) await shared.browser.close();
-  if (shared.board) shared.board.stop();
-  if (shared.folder) fs.rmSync(shared.folder, { recursive: true, force: true });
-});
+const shared = harness.sharedBoard(skip);
 
 test('a game played on the board\'s page is submitted, shows on the board and replays from its Watch link',
   { skip }, async () => {

@@ -32,6 +32,30 @@ function missing() {
   return null;
 }
 
+const Orboard = process.env.ORBOARD_BIN;
+
+// Why the board's tests cannot run here, or nothing.
+function missingBoard() {
+  return !Orboard || !fs.existsSync(Orboard) ? 'orboard is not built' : null;
+}
+
+// orboard on a free port with the page and a board of its own in `folder`;
+// resolves to its address.
+function startBoard(folder) {
+  return new Promise((resolve, reject) => {
+    const server = spawn(Orboard, ['serve', '--listen', '127.0.0.1:0', '--db', `sqlite:${folder}/board.sqlite`,
+      '--data', process.env.ORANGER_BANK_DIR, '--page', PageDir], { stdio: ['ignore', 'ignore', 'pipe'] });
+    server.stderr.setEncoding('utf8');
+    let said = '';
+    server.stderr.on('data', (text) => {
+      said += text;
+      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
+      if (match) resolve({ url: match[0], stop: () => server.kill('SIGKILL') });
+    });
+    server.once('exit', (code) => reject(new Error(`orboard ended with ${code}: ${said}`)));
+  });
+}
+
 // The page's own server on a free port, serving `folder` (the page's);
 // resolves to its address.
 function startServer(folder = PageDir) {
@@ -72,6 +96,24 @@ function sharedBrowser(skip) {
   after(async () => {
     if (shared.browser) await shared.browser.close();
     if (shared.server) shared.server.stop();
+  });
+  return shared;
+}
+
+// orboard with the page, on a board of its own, and the browser, started
+// before a test file's tests (unless they are skipped) and ended after them.
+function sharedBoard(skip) {
+  const shared = { folder: null, board: null, browser: null };
+  before(async () => {
+    if (skip) return;
+    shared.folder = fs.mkdtempSync(path.join(os.tmpdir(), 'oranger-board-'));
+    shared.board = await startBoard(shared.folder);
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.board) shared.board.stop();
+    if (shared.folder) fs.rmSync(shared.folder, { recursive: true, force: true });
   });
   return shared;
 }
@@ -247,7 +289,7 @@ async function openGame(context, url, { withoutAudio = false, touch = false, hol
 }
 
 module.exports = {
-  missing, startServer, launchBrowser, sharedBrowser, Runner, Region, waitForPicture, leftEdge, openGame, PageDir, Browser,
+  missing, missingBoard, startBoard, startServer, launchBrowser, sharedBrowser, sharedBoard, Runner, Region, waitForPicture, leftEdge, openGame, PageDir, Browser,
 };
 
 // The samples of a 16-bit mono WAV file, as numbers in -1..1.
