@@ -83,6 +83,7 @@ struct LiveSender::Impl {
     std::condition_variable finished;  // the plan is done
     LivePlan plan;
     bool abandoned = false;
+    bool waited = false;  // the owner has given the last lines their time
     std::uint64_t id = 0;
     std::string token;
     std::thread thread;
@@ -164,7 +165,14 @@ std::string nameFault(const std::string& name) { return orboard::checkName(name)
 LiveSender::LiveSender(LiveTarget target, PollsSource polls, Listener listener)
     : impl_(std::make_unique<Impl>(std::move(target), std::move(polls), std::move(listener))) {}
 
-LiveSender::~LiveSender() { waitUntilDone(FinalWait); }
+LiveSender::~LiveSender() {
+    bool waited = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        waited = impl_->waited;
+    }
+    if (!waited) waitUntilDone(FinalWait);
+}
 
 void LiveSender::add(std::string_view text) {
     {
@@ -184,6 +192,7 @@ void LiveSender::stop() {
 
 bool LiveSender::waitUntilDone(std::chrono::milliseconds limit) {
     std::unique_lock lock(impl_->mutex);
+    impl_->waited = true;
     return impl_->finished.wait_for(lock, limit, [this] { return impl_->plan.done(); });
 }
 

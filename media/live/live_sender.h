@@ -50,8 +50,8 @@ public:
 
     // Starts sending once the recording's first lines come.
     LiveSender(LiveTarget target, PollsSource polls, Listener listener);
-    // Waits a moment (up to FinalWait) for the last lines to go, then gives
-    // up on the rest.
+    // Waits a moment (up to FinalWait, unless waitUntilDone() was called)
+    // for the last lines to go, then gives up on the rest.
     ~LiveSender();
     LiveSender(const LiveSender&) = delete;
     LiveSender& operator=(const LiveSender&) = delete;
