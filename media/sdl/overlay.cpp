@@ -33,8 +33,10 @@ void drawText(SDL_Renderer* renderer, std::string_view text, int x, int y, int s
 
 int textWidth(std::string_view text, int scale) { return static_cast<int>(text.size()) * 8 * scale; }
 
-// A strip along the picture's top or bottom with one line of text on it.
+// A strip along the picture's top or bottom with one line of text on it,
+// smaller where the line (a live run's address) would not fit.
 void drawBanner(SDL_Renderer* renderer, Rect picture, std::string_view text, int scale, bool top) {
+    while (scale > 1 && textWidth(text, scale) + 8 * scale > picture.width) --scale;
     const int margin = 4 * scale;
     const int width = std::min(picture.width, textWidth(text, scale) + 2 * margin);
     const int height = 8 * scale + 2 * margin;
