@@ -36,6 +36,8 @@ const OrangerGoLive = (() => {
   let run = null;
 
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // The board's words, to be put into a sentence of the page's.
+  const sentence = (text) => (text || '').replace(/\.$/, '');
 
   // Shows Go live beside the game: `board` is the board's address.
   function offer(board, speech) {
@@ -76,7 +78,7 @@ const OrangerGoLive = (() => {
         body: OrangerBrowser.recordingPart(0, ends[ends.length - 1]),
       });
       const answer = await response.json();
-      if (response.status !== 201) throw new Error(answer.error || `the board answered ${response.status}`);
+      if (response.status !== 201) throw new Error(sentence(answer.error) || `the board answered ${response.status}`);
       run = {
         url: new URL(`api/live/${answer.id}`, page.board),
         token: answer.token,
@@ -145,12 +147,15 @@ const OrangerGoLive = (() => {
       live.answeredAt = performance.now();
       live.held = answer.lines;
       live.polls = polls;
-      if ('entry' in answer || 'unranked' in answer || endLineHeld(live)) finished(answer);
+      if ('entry' in answer || 'unranked' in answer || (endLineRead(live) && live.held === live.ends.length)) finished(answer);
     } else if (response && response.status === 503) {
       live.answeredAt = performance.now();
       await sleep(1000 * (Number(response.headers.get('Retry-After')) || 1));
+    } else if (response && response.status === 409 && endLineRead(live)) {
+      // The answer to the end line was lost: the run has ended with it.
+      finished(await endedRun(live));
     } else if (response && Refusals.includes(response.status)) {
-      stop('The live stream stopped: ' + (answer.error || `the board answered ${response.status}`) + '.', false);
+      stop(`The live stream stopped: ${sentence(answer.error) || `the board answered ${response.status}`}.`, false);
     } else if (performance.now() - live.answeredAt > GiveUpAfterMs) {
       stop('The live stream stopped: the board has not answered for a minute.', false);
     } else {
@@ -158,10 +163,22 @@ const OrangerGoLive = (() => {
     }
   }
 
-  // Whether the board holds the whole recording, up to its end line.
-  function endLineHeld(live) {
+  // Whether the recording's end line has been read: the game has ended.
+  function endLineRead(live) {
     const count = live.ends.length;
-    return live.held === count && count > 1 && OrangerBrowser.recordingPart(live.ends[count - 2]).startsWith('# end ');
+    return count > 1 && OrangerBrowser.recordingPart(live.ends[count - 2]).startsWith('# end ');
+  }
+
+  // How the ended run stands on the board, as the answer to its end line
+  // would have said.
+  async function endedRun(live) {
+    try {
+      const run = await (await fetch(live.url)).json();
+      if (run.entry === null || run.entry === undefined) return {};
+      return { entry: await (await fetch(new URL(`api/runs/${run.entry}`, page.board))).json() };
+    } catch (error) {
+      return {};
+    }
   }
 
   // The run's end line has gone: the board's answer says how it ranked.
