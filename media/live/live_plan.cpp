@@ -13,6 +13,15 @@ bool accepted(const LiveAnswer& answer) { return answer.status >= 200 && answer.
 // No answer, or a board that cannot take the request for now.
 bool worthRetrying(const LiveAnswer& answer) { return answer.status == 0 || answer.status >= 500; }
 
+// How the run of a batch holding the end line ("# end 663 farewell") ended.
+std::string endReason(const std::string& body) {
+    const std::size_t end = body.rfind(EndLine);
+    if (end == std::string::npos) return {};
+    std::string reason = body.substr(body.find(' ', end + EndLine.size()) + 1);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    return reason;
+}
+
 std::string refusal(const LiveRequest& request, const LiveAnswer& answer) {
     std::string reason = answer.error.empty() ? "the board answered " + std::to_string(answer.status) : answer.error;
     if (request.kind == LiveRequest::Kind::Start) reason = "the board refused the run: " + reason;
@@ -86,6 +95,12 @@ void LivePlan::answered(const LiveRequest& request, const LiveAnswer& answer, Cl
     inFlight_ = false;
     if (request.kind == LiveRequest::Kind::Stop) return stop("stopped by the player");
     if (worthRetrying(answer)) return retryLater(answer, now);
+    if (request.ends && answer.status == 409 && !answer.ended.empty() && answer.ended == endReason(request.body)) {
+        // The board took the end line, but its answer was lost.
+        state_ = State::Ended;
+        endedUntold_ = true;
+        return;
+    }
     if (!accepted(answer)) return stop(refusal(request, answer));
 
     lastTaken_ = now;

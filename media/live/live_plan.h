@@ -42,6 +42,7 @@ struct LiveAnswer {
     std::optional<std::chrono::seconds> retryAfter;
     std::optional<std::uint64_t> lines;  // the run's count of lines, from the answer
     std::string error;                   // the answer's reason for a refusal
+    std::string ended;                   // how the run ended, when the answer says it has
 };
 
 class LivePlan {
@@ -65,6 +66,9 @@ public:
     void answered(const LiveRequest& request, const LiveAnswer& answer, Clock::time_point now);
 
     State state() const { return state_; }
+    // Ended by a batch sent again after the answer to the end line was
+    // lost: the board's answer tells nothing of the run's place.
+    bool endedUntold() const { return endedUntold_; }
     bool done() const { return state_ == State::Ended || state_ == State::Stopped; }
     // Why the run stopped (Stopped), in words.
     const std::string& stopReason() const { return stopReason_; }
@@ -85,6 +89,7 @@ private:
     std::uint64_t pollsSent_ = 0;    // the polls of the last batch taken
     bool inFlight_ = false;
     bool stopWanted_ = false;
+    bool endedUntold_ = false;
     Clock::time_point lastSent_{};
     Clock::time_point lastTaken_;
     Clock::time_point retryAt_{};

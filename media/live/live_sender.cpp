@@ -101,6 +101,11 @@ struct LiveSender::Impl {
                 if (abandoned) break;
                 plan.answered(*request, liveAnswer(*request, answer, news), Clock::now());
                 if (plan.state() == LivePlan::State::Stopped) news = live::news(LiveNews::Kind::Stopped, plan.stopReason());
+                if (plan.endedUntold()) {
+                    lock.unlock();
+                    news = live::news(LiveNews::Kind::Ended, askedRanking());
+                    lock.lock();
+                }
                 if (news) {
                     lock.unlock();
                     listener(*news);
@@ -111,6 +116,19 @@ struct LiveSender::Impl {
             }
         }
         finished.notify_all();
+    }
+
+    // The run's place on the board, asked of the board when the answer to
+    // the end line was lost.
+    std::string askedRanking() {
+        const std::string runs = address.base + "/api/runs/";
+        const HttpAnswer run = http.perform({"GET", address.base + "/api/live/" + std::to_string(id), "", "", BatchTimeout});
+        const json described = parsed(run.body);
+        const auto entry = described.find("entry");
+        if (run.status != 200 || entry == described.end() || !entry->is_number()) return ranking(json::object(), target.submit);
+        const HttpAnswer ranked = http.perform({"GET", runs + entry->dump(), "", "", BatchTimeout});
+        if (ranked.status != 200) return ranking(json{{"entry", *entry}}, target.submit);
+        return ranking(json{{"entry", parsed(ranked.body)}}, target.submit);
     }
 
     HttpRequest httpRequest(const LiveRequest& request) const {
@@ -140,7 +158,7 @@ struct LiveSender::Impl {
             answer.lines = lines->get<std::uint64_t>();
         }
         answer.error = text(body, "error");
-        if (const std::string ended = text(body, "ended"); !ended.empty()) answer.error += " (the run ended: " + ended + ")";
+        answer.ended = text(body, "ended");
         const bool taken = http.status >= 200 && http.status < 300;
         if (taken && request.kind == LiveRequest::Kind::Start) {
             id = body.value("id", std::uint64_t{0});

@@ -178,6 +178,25 @@ TEST(LivePlanStart, AStartHoldsBackTheEndLineAndARefusedStartStops) {
     EXPECT_EQ(plan.state(), LivePlan::State::Ended);
 }
 
+TEST_F(LivePlanTest, AnEndLineWhoseAnswerWasLostEndsTheRunWhenTheBoardSaysItEndedSo) {
+    for (const auto& [ended, state] : {std::pair{"farewell", LivePlan::State::Ended},
+                                       std::pair{"connection lost", LivePlan::State::Stopped}}) {
+        LivePlan ending(t0);
+        ending.add(std::string(Header) + "poll 3 space\n# end 9 farewell\n");
+        ending.answered(*ending.next(t0), answer(201, 3), t0);
+        ending.answered(*ending.next(t0 + 1s), answer(0), t0 + 1s);
+        const auto again = ending.next(t0 + 2s);
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->ends);
+        LiveAnswer over = answer(409);
+        over.ended = ended;
+        over.error = "The live run has ended: " + over.ended + ".";
+        ending.answered(*again, over, t0 + 2s);
+        EXPECT_EQ(ending.state(), state) << ended;
+        EXPECT_EQ(ending.endedUntold(), state == LivePlan::State::Ended) << ended;
+    }
+}
+
 TEST_F(LivePlanTest, StoppingSendsTheStopBeforeAnyLinesAndEndsThePlan) {
     plan.add("poll 3 space\n");
     plan.stopWanted();
