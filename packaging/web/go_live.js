@@ -103,6 +103,7 @@ const OrangerGoLive = (() => {
     address.href = watch.href;
     address.textContent = watch.href;
     shown.hidden = false;
+    document.body.classList.add('live');
     goButton.hidden = true;
     stopButton.hidden = false;
     page.say('');
