@@ -35,7 +35,24 @@ const OrangerGoLive = (() => {
   // the polls last sent, when something was last sent and answered.
   let run = null;
 
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // Ticks that a hidden tab does not hold back (live_clock.js), made when
+  // the page goes live.
+  let clock = null;
+
+  // Waits `ms`, at most a second late also in a hidden tab.
+  function sleep(ms) {
+    return new Promise((resolve) => {
+      const due = performance.now() + ms;
+      const done = () => {
+        if (performance.now() < due - 5) return;
+        clearTimeout(timer);
+        if (clock) clock.removeEventListener('message', done);
+        resolve();
+      };
+      const timer = setTimeout(done, ms);
+      if (clock) clock.addEventListener('message', done);
+    });
+  }
   // The board's words, to be put into a sentence of the page's.
   const sentence = (text) => (text || '').replace(/\.$/, '');
 
@@ -69,6 +86,7 @@ const OrangerGoLive = (() => {
     try { localStorage.setItem('oranger-board-name', name); } catch (error) { /* the name is not remembered */ }
     goButton.disabled = true;
     page.say('Going live…');
+    if (!clock) clock = new Worker('live_clock.js');
     const ends = OrangerBrowser.recordingLineEnds(0);
     const query = 'name=' + encodeURIComponent(name) + (ranked ? '' : '&submit=0');
     try {
