@@ -10,21 +10,24 @@ constexpr std::string_view Head = R"(<!DOCTYPE html>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Orbit Ranger board</title>
-<style>
-body { background: #000; color: #bbb; font: 15px/1.5 sans-serif; margin: 16px auto; max-width: 720px; padding: 0 8px; }
+<link rel="stylesheet" href="/board.css">
+</head>
+<body>
+<h1>Orbit Ranger board</h1>
+<p>Every entry is a run the game has replayed to its score.)";
+
+constexpr std::string_view Style = R"(body { background: #000; color: #bbb; font: 15px/1.5 sans-serif; margin: 16px auto; max-width: 720px; padding: 0 8px; }
 h1, h2 { color: #ddd; font-weight: normal; }
 table { border-collapse: collapse; width: 100%; margin-bottom: 24px; }
 th, td { padding: 2px 8px; text-align: left; }
 th { color: #888; font-weight: normal; }
 td.number { text-align: right; }
 a { color: #8cf; }
-</style>
-</head>
-<body>
-<h1>Orbit Ranger board</h1>
-<p>Every entry is a run the game has replayed to its score.)";
+)";
 
 }  // namespace
+
+std::string_view boardStyle() { return Style; }
 
 std::string escapeHtml(std::string_view text) {
     std::string out;

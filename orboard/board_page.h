@@ -20,6 +20,10 @@ struct Board {
 // is not, and the entries have no Watch link.
 std::string boardPage(const std::vector<Board>& boards, std::string_view pagePath);
 
+// The page's stylesheet, served beside it: the page holds no style of its
+// own, so that its security policy can refuse any.
+std::string_view boardStyle();
+
 // `text` with & < > " ' as character references.
 std::string escapeHtml(std::string_view text);
 

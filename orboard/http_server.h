@@ -53,6 +53,13 @@ public:
     virtual bool closed() const = 0;
 };
 
+// A header for every answer to a path under `prefix`.
+struct PathHeader {
+    std::string prefix;
+    std::string name;
+    std::string value;
+};
+
 struct HttpServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;  // 0: any free port
@@ -62,6 +69,9 @@ struct HttpServerOptions {
     std::size_t streamBacklog = 16 * 1024;
     // Every answer gets these headers (before a handler's own).
     std::vector<std::pair<std::string, std::string>> commonHeaders;
+    // And these by its path, whoever answers: a route, a file or the
+    // server's own error (404, 413, 500, 503).
+    std::vector<PathHeader> pathHeaders;
 };
 
 class HttpServer {
@@ -84,7 +94,8 @@ public:
     void streamRoute(std::string method, const std::string& pattern, StreamHandler handler);
     // Files under `folder` at `prefix` (which ends in "/"): `prefix`
     // itself serves index.html, and `prefix` without its slash redirects
-    // to it. `decorate` may add headers to a file's answer by its path.
+    // to it. `decorate` may add headers to a file's answer by its path
+    // under `folder` ("index.html" for `prefix` itself).
     void files(const std::string& prefix, const std::string& folder,
                std::function<void(const std::string& path, HttpResponse&)> decorate = {});
     void setLogger(Logger logger);

@@ -56,6 +56,15 @@ int checkRun(const CommandLine& line) {
     return write(answer, json.data(), json.size()) == static_cast<ssize_t>(json.size()) ? 0 : 1;
 }
 
+// Every connection takes a descriptor: the soft limit goes up to what the
+// system allows, for thousands of spectators at once.
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 int serve(const CommandLine& line) {
     // SIGTERM and Ctrl+C reach the thread that waits for them only; a write
     // to a replay that has ended is an error, not the end.
@@ -65,6 +74,7 @@ int serve(const CommandLine& line) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    raiseOpenFileLimit();
 
     const std::string data = line.dataDir.empty() ? installedDataDir() : line.dataDir;
     if (!std::filesystem::exists(std::filesystem::path(data) / "ship.grh")) {

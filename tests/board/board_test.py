@@ -157,6 +157,50 @@ class Board(unittest.TestCase):
             self.assertLess(time.monotonic() - started, 19)
         self.assertEqual(server.call("GET", "/api/board")[2], {"entries": []})
 
+    def test_every_answer_is_marked_nosniff_and_html_pages_carry_the_security_policy(self):
+        page = os.path.join(self.scratch.name, "page")
+        os.mkdir(page)
+        for name, text in (("index.html", "<!DOCTYPE html><p>game</p>"), ("page.js", "start();")):
+            with open(os.path.join(page, name), "w") as out:
+                out.write(text)
+        server = self.serve("--page", page)
+        # (path, status, content type, whether it is an HTML page)
+        cases = [
+            ("/api/board", 200, "application/json", False),
+            ("/api/runs/999", 404, "application/json", False),
+            ("/api/nowhere", 404, "application/json", False),
+            ("/", 200, "text/html; charset=utf-8", True),
+            ("/board.css", 200, "text/css; charset=utf-8", False),
+            ("/play/", 200, "text/html; charset=utf-8", True),
+            ("/play/index.html", 200, "text/html; charset=utf-8", True),
+            ("/play/page.js", 200, "text/javascript; charset=utf-8", False),
+            ("/play/board.json", 200, "application/json", False),
+            ("/play/missing.js", 404, "application/json", False),
+        ]
+        for path, status, kind, html in cases:
+            with self.subTest(path):
+                got, headers, _ = server.call("GET", path)
+                self.assertEqual((got, headers["Content-Type"]), (status, kind))
+                self.assertEqual(headers["X-Content-Type-Options"], "nosniff")
+                policy = headers.get("Content-Security-Policy", "")
+                if html:
+                    self.assertIn("script-src 'self' 'wasm-unsafe-eval';", policy)
+                    self.assertIn("frame-ancestors 'none'", policy)
+                else:
+                    self.assertEqual(policy, "")
+                self.assertEqual(headers.get("Access-Control-Allow-Origin"), "*" if path.startswith("/api/") else None)
+        # The board's page takes its style from the stylesheet: the policy
+        # refuses inline styles.
+        _, _, board = server.call("GET", "/")
+        self.assertIn('<link rel="stylesheet" href="/board.css">', board)
+        self.assertNotIn("<style", board)
+        status, headers, _ = server.call("GET", "/play?watch=3")
+        self.assertEqual((status, headers["Location"], headers["X-Content-Type-Options"]), (302, "/play/?watch=3", "nosniff"))
+        # Too large a body, refused before any handler runs.
+        status, headers, refused = server.submit("#" * (256 * 1024 + 1))
+        self.assertEqual((status, headers["X-Content-Type-Options"]), (413, "nosniff"))
+        self.assertRegex(refused["error"], "256 KiB")
+
     def test_an_acknowledged_entry_survives_kill_9_and_sigterm_answers_runs_in_hand(self):
         recording, _ = self.runner.record(SCORED_GAME)
         server = self.serve()
