@@ -1,0 +1,178 @@
+// Live runs: a game on the board's page goes live and is watched from the
+// board's list in other browser contexts, picture for picture with the
+// runner for the same poll; a spectator who joins late catches up; the run
+// ends on the board ranked with the runner's score.
+'use strict';
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const harness = require('./harness');
+
+const { Runner, Region } = harness;
+const { expectStage } = require('./scenario');
+const skip = harness.missing() || harness.missingBoard() ||
+  (harness.Browser !== 'chromium' ? 'live runs are watched in Chromium here' : false);
+// How long a spectator, a second behind, may take to show a picture.
+const FollowLimit = 15000;
+
+const shared = harness.sharedBoard(skip);
+
+// Whether the board routes live runs; while it does not, the test is
+// skipped.
+async function servesLive(t) {
+  if ((await fetch(shared.board.url + 'api/live')).status !== 404) return true;
+  t.skip('this orboard does not serve live runs');
+  return false;
+}
+
+async function newPage() {
+  const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 } });
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  return page;
+}
+
+// A spectator in a browser context of its own: the board's page, its Watch
+// live link for run `id`, and the start.
+async function watch(id) {
+  const page = await newPage();
+  await page.goto(shared.board.url);
+  await page.click(`#live tr[data-live-id="${id}"] a.watch-live`);
+  await page.waitForFunction(() => /to watch .*live run/.test(document.getElementById('start').textContent),
+    null, { timeout: 15000 });
+  await page.click('#start');
+  return page;
+}
+
+// The player's game rests in a key wait, or stands paused: its polls stay
+// as they are.
+async function restCount(player) {
+  return player.evaluate(() => OrangerBrowser.stats.rests);
+}
+async function waitForRest(player, before) {
+  await player.waitForFunction((n) => OrangerBrowser.stats.rests > n, before, { timeout: 15000 });
+}
+
+// Every spectator shows the runner's picture before the poll the player's
+// game makes next.
+async function sameAsRunner(player, spectators, runner, name) {
+  const { recording, polls } = await player.evaluate(() => ({ recording: OrangerBrowser.recording(), polls: OrangerBrowser.pollsMade() }));
+  runner.script = recording;
+  const png = runner.atPoll(polls + 1);
+  for (const [i, spectator] of spectators.entries()) {
+    await expectStage(spectator, `${name}, spectator ${i + 1}`, png, Region.Whole, FollowLimit);
+  }
+}
+
+test('a game gone live is watched from the board\'s list picture for picture, caught up on late, and ranked at its end',
+  { skip }, async (t) => {
+    if (!(await servesLive(t))) return;
+    const runner = new Runner();
+    const pages = [];
+    try {
+      const player = await newPage();
+      pages.push(player);
+      // Every third batch's answer is lost on its way back: the page sends
+      // the lines again, which the board already holds.
+      let batches = 0;
+      await player.route('**/api/live/*/lines?*', async (route) => {
+        const response = await route.fetch();
+        if (++batches % 3 === 0) await route.abort('connectionreset');
+        else await route.fulfill({ response });
+      });
+      await player.goto(shared.board.url + 'play/');
+      await player.waitForSelector('#go-live:not([hidden])', { timeout: 15000 });
+      await player.click('#start');
+      await player.click('#go-live:not([disabled])');
+      await player.fill('#live-name', 'Live <3');
+      await player.click('#live-dialog button[value="go"]');
+      const address = await player.waitForFunction(() => document.getElementById('live-address').href || null,
+        null, { timeout: 15000 }).then((handle) => handle.jsonValue());
+      const id = new URL(address).searchParams.get('live');
+      assert.match(id, /^\d+$/);
+      assert.equal(new URL(address).pathname, '/play/');
+
+      const first = await watch(id);
+      pages.push(first);
+      // The title, then its key: the announcement's wait.
+      await player.waitForTimeout(3000);
+      let rests = await restCount(player);
+      await player.keyboard.press('Space');
+      await waitForRest(player, rests);
+      await sameAsRunner(player, [first], runner, 'the announcement');
+
+      // Play: the ship moves and fires, then the player pauses mid-game.
+      await player.keyboard.press('Space');
+      for (const key of ['ArrowRight', 'ArrowRight', 'Space', 'ArrowLeft', 'Space', 'ArrowRight']) {
+        await player.waitForTimeout(300);
+        await player.keyboard.press(key);
+      }
+      await player.keyboard.press('Pause');
+      await player.waitForSelector('body.paused');
+      await player.waitForTimeout(300);
+      // A spectator who comes now catches up on the game so far.
+      const late = await watch(id);
+      pages.push(late);
+      await sameAsRunner(player, [first, late], runner, 'the paused game');
+
+      // Esc ends the game; a key leaves its game-over screen for the prompt.
+      await player.keyboard.press('Pause');
+      await player.waitForTimeout(1000);
+      await player.keyboard.press('Escape');
+      await player.waitForTimeout(1500);
+      rests = await restCount(player);
+      await player.keyboard.press('Space');
+      await waitForRest(player, rests);
+      await sameAsRunner(player, [first, late], runner, 'the prompt');
+
+      // N: the farewell ends the run, which the board ranks.
+      await player.keyboard.press('n');
+      await player.waitForSelector('body[data-ended="0"]', { timeout: 20000 });
+      runner.script = await player.evaluate(() => OrangerBrowser.recording());
+      const end = runner.atEnd();
+      const score = /score=(\d+)/.exec(end.output)[1];
+      await player.waitForFunction((s) => document.getElementById('status').textContent === `Rank 1 on the board with ${s} points.`,
+        score, { timeout: 20000 });
+      for (const [i, spectator] of [first, late].entries()) {
+        await expectStage(spectator, `the farewell, spectator ${i + 1}`, end.png, Region.Whole, FollowLimit);
+        await spectator.waitForFunction(() => document.getElementById('status').textContent === 'The live run has ended: farewell.',
+          null, { timeout: 10000 });
+      }
+    } finally {
+      for (const page of pages) await page.context().close();
+      runner.remove();
+    }
+  });
+
+test('a refused batch stops going live once, saying why, and the game goes on', { skip }, async (t) => {
+  if (!(await servesLive(t))) return;
+  const player = await newPage();
+  try {
+    let refused = 0;
+    await player.route('**/api/live/*/lines?*', (route) => {
+      refused += 1;
+      return route.fulfill({ status: 422, contentType: 'application/json',
+        body: JSON.stringify({ error: 'Line 7 is no line of a recording.', ended: 'malformed line' }) });
+    });
+    await player.goto(shared.board.url + 'play/');
+    await player.waitForSelector('#go-live:not([hidden])', { timeout: 15000 });
+    await player.click('#start');
+    await player.click('#go-live:not([disabled])');
+    await player.fill('#live-name', 'Refused');
+    await player.check('#live-off-board');
+    const started = player.waitForRequest((request) => request.method() === 'POST' && /\/api\/live\?/.test(request.url()));
+    await player.click('#live-dialog button[value="go"]');
+    assert.match((await started).url(), /[?&]submit=0(&|$)/);
+    await player.waitForSelector('#alert:not([hidden])', { timeout: 15000 });
+    assert.equal(await player.textContent('#alert'), 'The live stream stopped: Line 7 is no line of a recording.');
+    await player.waitForTimeout(1000);
+    assert.equal(refused, 1, 'the page sent again after the refusal');
+    assert.ok(await player.isHidden('#stop-live'));
+    // The game goes on.
+    const polls = await player.evaluate(() => OrangerBrowser.pollsMade());
+    await player.waitForFunction((n) => OrangerBrowser.pollsMade() > n, polls);
+    assert.equal(await player.evaluate(() => document.body.dataset.ended), undefined);
+  } finally {
+    await player.context().close();
+  }
+});
