@@ -32,6 +32,17 @@ async function newPage() {
   return page;
 }
 
+// The player starts a game on the board's page and goes live under `name`.
+async function goLive(player, name, { offBoard = false } = {}) {
+  await player.goto(shared.board.url + 'play/');
+  await player.waitForSelector('#go-live:not([hidden])', { timeout: 15000 });
+  await player.click('#start');
+  await player.click('#go-live:not([disabled])');
+  await player.fill('#live-name', name);
+  if (offBoard) await player.check('#live-off-board');
+  await player.click('#live-dialog button[value="go"]');
+}
+
 // A spectator in a browser context of its own: the board's page, its Watch
 // live link for run `id`, and the start.
 async function watch(id) {
@@ -80,12 +91,7 @@ test('a game gone live is watched from the board\'s list picture for picture, ca
         if (++batches % 3 === 0) await route.abort('connectionreset');
         else await route.fulfill({ response });
       });
-      await player.goto(shared.board.url + 'play/');
-      await player.waitForSelector('#go-live:not([hidden])', { timeout: 15000 });
-      await player.click('#start');
-      await player.click('#go-live:not([disabled])');
-      await player.fill('#live-name', 'Live <3');
-      await player.click('#live-dialog button[value="go"]');
+      await goLive(player, 'Live <3');
       const address = await player.waitForFunction(() => document.getElementById('live-address').href || null,
         null, { timeout: 15000 }).then((handle) => handle.jsonValue());
       const id = new URL(address).searchParams.get('live');
@@ -154,14 +160,8 @@ test('a refused batch stops going live once, saying why, and the game goes on', 
       return route.fulfill({ status: 422, contentType: 'application/json',
         body: JSON.stringify({ error: 'Line 7 is no line of a recording.', ended: 'malformed line' }) });
     });
-    await player.goto(shared.board.url + 'play/');
-    await player.waitForSelector('#go-live:not([hidden])', { timeout: 15000 });
-    await player.click('#start');
-    await player.click('#go-live:not([disabled])');
-    await player.fill('#live-name', 'Refused');
-    await player.check('#live-off-board');
     const started = player.waitForRequest((request) => request.method() === 'POST' && /\/api\/live\?/.test(request.url()));
-    await player.click('#live-dialog button[value="go"]');
+    await goLive(player, 'Refused', { offBoard: true });
     assert.match((await started).url(), /[?&]submit=0(&|$)/);
     await player.waitForSelector('#alert:not([hidden])', { timeout: 15000 });
     assert.equal(await player.textContent('#alert'), 'The live stream stopped: Line 7 is no line of a recording.');
