@@ -120,6 +120,24 @@ class Board(unittest.TestCase):
         again = server.submit(recording, name="Other")
         self.assertEqual((again[0], again[2]["id"]), (409, first[2]["id"]))
 
+    def test_orboard_submit_sends_a_file_and_says_the_boards_answer(self):
+        recording, _ = self.runner.record(SCORED_GAME)
+        path = os.path.join(self.scratch.name, "run.keys")
+        with open(path, "w") as out:
+            out.write(recording)
+        server = self.serve()
+        url = f"http://127.0.0.1:{server.port}"
+        submit = [ORBOARD, "submit", path, "--name", "Cy", "--server", url]
+        first = subprocess.run(submit, capture_output=True, text=True, timeout=60)
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertRegex(first.stdout, r"^Rank 1 on the board of 5 lives: Cy, 10 points, level 1 \(entry \d+\)\.")
+        again = subprocess.run(submit, capture_output=True, text=True, timeout=60)
+        self.assertEqual((again.returncode, again.stderr), (1, "orboard: This run is on the board already.\n"))
+        server.stop(signal.SIGKILL)
+        gone = subprocess.run(submit, capture_output=True, text=True, timeout=60)
+        self.assertEqual(gone.returncode, 1)
+        self.assertIn(f"cannot reach the board at {url}", gone.stderr)
+
     def test_busy_servers_say_when_to_come_back(self):
         recording, _ = self.runner.record(SCORED_GAME)
         limited = self.serve("--submissions-per-minute", "2")

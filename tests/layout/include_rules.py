@@ -24,7 +24,7 @@ PUBLIC_HEADERS = {
     "sound": {"sound_queue.h", "synth.h", "wav.h", "virtual_sound_player.h", "speaker_timeline.h"},
     "time": {"clock.h", "pacer.h", "real_time_platform.h", "replay_speed.h"},
     "input": {"input.h", "keys.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h", "replay.h"},
-    "live": {"live_sender.h"},
+    "live": {"live_sender.h", "http_exchange.h"},
     "files": {"atomic_file.h", "file_overlay.h", "player_folder.h", "new_file.h", "utf8_path.h", "fresh_high_score.h",
               "windows/wide_text.h"},
 }
