@@ -45,10 +45,24 @@ std::string escapeHtml(std::string_view text) {
     return out;
 }
 
-std::string boardPage(const std::vector<Board>& boards, std::string_view pagePath) {
+std::string boardPage(const std::vector<Board>& boards, const std::vector<LiveRun>& live, std::string_view pagePath) {
     std::string html(Head);
     if (!pagePath.empty()) html += " <a href=\"" + escapeHtml(pagePath) + "\">Play the game</a>.";
     html += "</p>\n";
+    if (!live.empty()) {
+        html += "<h2>Live now</h2>\n<table id=\"live\">\n<tr><th>Name</th><th>Since</th><th>Spectators</th><th></th></tr>\n";
+        for (const LiveRun& run : live) {
+            html += "<tr data-live-id=\"" + std::to_string(run.id) + "\"><td>" + escapeHtml(run.name) + "</td><td>" +
+                    escapeHtml(run.since.substr(0, 16).replace(10, 1, " ")) + " UTC</td><td class=\"number\">" +
+                    std::to_string(run.spectators) + "</td><td>";
+            if (!pagePath.empty()) {
+                html += "<a class=\"watch-live\" href=\"" + escapeHtml(pagePath) + "?live=" + std::to_string(run.id) +
+                        "\">Watch live</a>";
+            }
+            html += "</td></tr>\n";
+        }
+        html += "</table>\n";
+    }
     for (const Board& board : boards) {
         html += "<h2>" + std::string(board.lives == 5 ? "5 lives" : std::to_string(board.lives) + " lives") + "</h2>\n";
         if (board.entries.empty()) {

@@ -72,9 +72,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         options["--submissions-per-minute"] = number(
             0, 1000000, [&line](long long n) { line.server.submissionsPerMinute = static_cast<int>(n); }, "--submissions-per-minute");
         options["--live-timeout"] = number(
-            1, 3600, [&line](long long n) { line.live.timeoutSeconds = static_cast<int>(n); }, "--live-timeout");
+            1, 3600, [&line](long long n) { line.server.live.timeoutSeconds = static_cast<int>(n); }, "--live-timeout");
         options["--live-keep"] = number(
-            0, 365 * 24 * 60 * 60, [&line](long long n) { line.live.keepSeconds = static_cast<int>(n); }, "--live-keep");
+            0, 365 * 24 * 60 * 60, [&line](long long n) { line.server.live.keepSeconds = static_cast<int>(n); }, "--live-keep");
         options["--trusted-proxy"] = [&line](const std::string& v) { line.server.trustedProxy = v; return std::string(); };
         break;
     case CommandLine::Command::Remove:

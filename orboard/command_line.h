@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "orboard/live_options.h"
 #include "orboard/server.h"
 
 namespace orboard {
@@ -16,7 +15,6 @@ struct CommandLine {
     std::string error;
 
     ServerOptions server;
-    LiveOptions live;
     std::string db;       // empty: the default store
     std::string dataDir;  // the game's banks; empty: the installed ones
     int workers = 0;      // 0: one a core

@@ -214,8 +214,9 @@ public:
         return run([id, &lines](pqxx::connection& db) {
             pqxx::work work(db);
             const pqxx::result held = work.exec_params(
-                "UPDATE live_runs SET lines = lines + $1, polls = GREATEST(polls, $2), bytes = bytes + $3, heard_at = $4,"
-                " ended = NULLIF($5, ''), ended_at = CASE WHEN $5 = '' THEN NULL ELSE $4 END"
+                "UPDATE live_runs SET lines = lines + $1, polls = GREATEST(polls, $2), bytes = bytes + $3,"
+                " heard_at = $4::DOUBLE PRECISION, ended = NULLIF($5::TEXT, ''),"
+                " ended_at = CASE WHEN $5::TEXT = '' THEN NULL ELSE $4::DOUBLE PRECISION END"
                 " WHERE id = $6 AND lines = $7 AND ended IS NULL RETURNING id",
                 static_cast<std::int64_t>(lines.count), static_cast<std::int64_t>(lines.polls),
                 static_cast<std::int64_t>(lines.text.size()), lines.now, lines.endReason.value_or(""), id,

@@ -12,6 +12,7 @@
 #include "orboard/board_page.h"
 #include "orboard/http_server.h"
 #include "orboard/json_answer.h"
+#include "orboard/live_service.h"
 #include "orboard/names.h"
 #include "orboard/ranking.h"
 #include "orboard/rate_limit.h"
@@ -85,6 +86,8 @@ struct Server::Impl {
     AnswerCache boardAnswers{BoardAnswerAge};
     Ranking ranking;
     HttpServer http;
+    // Last: it is stopped before the server and the store it uses.
+    LiveService live;
 
     Impl(ServerOptions o, Store& s, Verifier& v)
         : options(std::move(o)),
@@ -92,7 +95,8 @@ struct Server::Impl {
           verifier(v),
           rateLimit(options.submissionsPerMinute),
           ranking(store, verifier, [this] { boardAnswers.forget(); }),
-          http(httpOptions(options, verifier)) {}
+          http(httpOptions(options, verifier)),
+          live(options.live, store, ranking, rateLimit, [this](const HttpRequest& req) { return clientAddress(req); }) {}
 
     // The client's address: the connection's, or what a trusted proxy says.
     std::string clientAddress(const HttpRequest& req) const {
@@ -174,7 +178,7 @@ struct Server::Impl {
         const auto page = boardAnswers.get("page", [&] {
             std::vector<Board> boards;
             for (const int lives : {5, 100}) boards.push_back({lives, store.board(lives, LongestBoardPage, 0)});
-            return boardPage(boards, options.pageDir.empty() ? "" : PagePath);
+            return boardPage(boards, live.liveNow(), options.pageDir.empty() ? "" : PagePath);
         });
         HttpResponse answer;
         answer.contentType = "text/html; charset=utf-8";
@@ -202,6 +206,7 @@ struct Server::Impl {
         http.route("GET", "/healthz", bound<&Impl::getHealth>());
         http.route("GET", "/", bound<&Impl::getBoardPage>());
         http.route("GET", "/board.css", getBoardStyle);
+        live.routes(http);
         if (!options.pageDir.empty()) {
             // The page learns from this that it may submit its games here.
             http.route("GET", std::string(PagePath) + "board.json",

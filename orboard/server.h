@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "orboard/live_options.h"
 #include "orboard/store.h"
 #include "orboard/verifier.h"
 
@@ -18,6 +19,7 @@ struct ServerOptions {
     // Where clients' requests come from when a proxy passes them on: its
     // address, whose X-Forwarded-For is then believed; empty: none.
     std::string trustedProxy;
+    LiveOptions live;
 };
 
 // Serves until stop() (from another thread) or a failure to listen; gives

@@ -14,20 +14,15 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from board_support import ORSIM, SCORED_GAME, Runner, Server, free_port  # noqa: E402
+from board_support import ORSIM, SCORED_GAME, Runner, Server  # noqa: E402
 
 ORANGER = os.environ.get("ORANGER_BIN", "")
 STARTED = re.compile(r"live run (\d+): watch at (\S+)")
 
 
-def serve_live(test, folder):
-    """An orboard on a SQLite file in `folder`; the test is skipped while the
-    board does not route live runs yet."""
-    server = Server("--db", "sqlite:" + os.path.join(folder, "board.sqlite"))
-    if server.call("GET", "/api/live")[0] == 404:
-        server.stop(signal.SIGKILL)
-        test.skipTest("this orboard does not serve live runs")
-    return server
+def serve_live(folder):
+    """An orboard on a SQLite file in `folder`."""
+    return Server("--db", "sqlite:" + os.path.join(folder, "board.sqlite"))
 
 
 class LiveSending(unittest.TestCase):
@@ -35,7 +30,7 @@ class LiveSending(unittest.TestCase):
         self.scratch = tempfile.TemporaryDirectory()
         self.runner = Runner(self.scratch.name)
         self.addCleanup(self.scratch.cleanup)
-        self.server = serve_live(self, self.scratch.name)
+        self.server = serve_live(self.scratch.name)
         self.board = f"http://127.0.0.1:{self.server.port}/"
 
     def tearDown(self):
@@ -113,12 +108,13 @@ class DesktopLive(unittest.TestCase):
         self.addCleanup(self.scratch.cleanup)
         self.folder = self.scratch.name
         Runner(self.folder)
-        self.server = serve_live(self, self.folder)
+        self.server = serve_live(self.folder)
         with open(os.path.join(self.folder, "orscore.hi"), "wb") as out:
             out.write(b"\xFD\x00\x00\x36\x00\x0A\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00")
-        self.display = f":{free_port() % 1000 + 100}"
-        self.xvfb = subprocess.Popen(["Xvfb", self.display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Xvfb picks a free display itself and names it once it is ready.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.display = ":" + self.xvfb.stdout.readline().strip()
         self.env = {**os.environ, "DISPLAY": self.display, "SDL_AUDIODRIVER": "dummy",
                     "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
                     "XDG_DATA_HOME": os.path.join(self.folder, "data")}

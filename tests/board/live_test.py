@@ -210,6 +210,7 @@ class Live(unittest.TestCase):
         try:
             one, two = self.serve(db=cluster.url), self.serve(db=cluster.url)
             player = Player(one, self.header)
+            self.assertEqual(player.status, 201, player.answer)
             spectator = self.watch(two, player.id)
             spectator.wait(lambda s: len(s.lines) == player.lines)
             started = time.monotonic()

@@ -17,14 +17,6 @@ const FollowLimit = 15000;
 
 const shared = harness.sharedBoard(skip);
 
-// Whether the board routes live runs; while it does not, the test is
-// skipped.
-async function servesLive(t) {
-  if ((await fetch(shared.board.url + 'api/live')).status !== 404) return true;
-  t.skip('this orboard does not serve live runs');
-  return false;
-}
-
 async function newPage() {
   const context = await shared.browser.newContext({ viewport: { width: 1000, height: 900 } });
   const page = await context.newPage();
@@ -77,7 +69,6 @@ async function sameAsRunner(player, spectators, runner, name) {
 
 test('a game gone live is watched from the board\'s list picture for picture, caught up on late, and ranked at its end',
   { skip }, async (t) => {
-    if (!(await servesLive(t))) return;
     const runner = new Runner();
     const pages = [];
     try {
@@ -151,7 +142,6 @@ test('a game gone live is watched from the board\'s list picture for picture, ca
   });
 
 test('a refused batch stops going live once, saying why, and the game goes on', { skip }, async (t) => {
-  if (!(await servesLive(t))) return;
   const player = await newPage();
   try {
     let refused = 0;
