@@ -118,6 +118,21 @@ function sharedBoard(skip) {
   return shared;
 }
 
+// The pages of `context` note every breach of their Content-Security-Policy
+// from their first script on; policyViolations(page) tells those of the
+// page shown now.
+async function notePolicyViolations(context) {
+  await context.addInitScript(() => {
+    window.policyViolations = [];
+    document.addEventListener('securitypolicyviolation',
+      (event) => window.policyViolations.push(`${event.violatedDirective}: ${event.blockedURI || 'inline'}`));
+  });
+}
+
+function policyViolations(page) {
+  return page.evaluate(() => window.policyViolations);
+}
+
 // The headless runner in a game folder of its own, with a key script that
 // grows as the test types the same keys into the page.
 class Runner {
@@ -195,12 +210,13 @@ const Region = { Whole: 'whole', StatusLine: 'status', OutsideAlienBand: 'outsid
 // All-black pictures are left out: the page shows black before its first
 // picture.
 async function waitForPicture(page, pngs, region, limit) {
-  const urls = pngs.map((png) => 'data:image/png;base64,' + png.toString('base64'));
-  return page.evaluate(async ({ urls, region, limit }) => {
+  const encoded = pngs.map((png) => png.toString('base64'));
+  return page.evaluate(async ({ encoded, region, limit }) => {
     // Decoded without colour management, so that the runner's colours come
-    // through exactly.
-    const decoded = await Promise.all(urls.map(async (url) => {
-      const blob = await (await fetch(url)).blob();
+    // through exactly; from the bytes themselves, as a page's security
+    // policy may refuse data: addresses.
+    const decoded = await Promise.all(encoded.map(async (base64) => {
+      const blob = new Blob([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], { type: 'image/png' });
       const image = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
       const canvas = document.createElement('canvas');
       canvas.width = image.width;
@@ -238,7 +254,7 @@ async function waitForPicture(page, pngs, region, limit) {
       if (best === 0 || performance.now() > deadline) return best;
       await new Promise((resolve) => requestAnimationFrame(resolve));
     }
-  }, { urls, region, limit });
+  }, { encoded, region, limit });
 }
 
 // The left edge of a thing on the page's picture: the first column with at
@@ -290,6 +306,7 @@ async function openGame(context, url, { withoutAudio = false, touch = false, hol
 
 module.exports = {
   missing, missingBoard, startBoard, startServer, launchBrowser, sharedBrowser, sharedBoard, Runner, Region, waitForPicture, leftEdge, openGame, PageDir, Browser,
+  notePolicyViolations, policyViolations,
 };
 
 // The samples of a 16-bit mono WAV file, as numbers in -1..1.
