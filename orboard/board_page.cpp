@@ -29,6 +29,16 @@ a { color: #8cf; }
 
 std::string_view boardStyle() { return Style; }
 
+namespace {
+
+// "2026-12-14 10:05" of an ISO 8601 time.
+std::string minuteOf(const std::string& iso) {
+    if (iso.size() < 16) return iso;
+    return iso.substr(0, 10) + " " + iso.substr(11, 5);
+}
+
+}  // namespace
+
 std::string escapeHtml(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -53,7 +63,7 @@ std::string boardPage(const std::vector<Board>& boards, const std::vector<LiveRu
         html += "<h2>Live now</h2>\n<table id=\"live\">\n<tr><th>Name</th><th>Since</th><th>Spectators</th><th></th></tr>\n";
         for (const LiveRun& run : live) {
             html += "<tr data-live-id=\"" + std::to_string(run.id) + "\"><td>" + escapeHtml(run.name) + "</td><td>" +
-                    escapeHtml(run.since.substr(0, 16).replace(10, 1, " ")) + " UTC</td><td class=\"number\">" +
+                    escapeHtml(minuteOf(run.since)) + " UTC</td><td class=\"number\">" +
                     std::to_string(run.spectators) + "</td><td>";
             if (!pagePath.empty()) {
                 html += "<a class=\"watch-live\" href=\"" + escapeHtml(pagePath) + "?live=" + std::to_string(run.id) +

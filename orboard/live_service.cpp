@@ -308,6 +308,9 @@ void LiveService::keep() {
             // The database is away: tried again shortly, said once.
             if (!failing) std::fprintf(stderr, "orboard: live runs wait for the database: %s\n", error.what());
             failing = true;
+            // Players' batches are refused meanwhile: their runs are not
+            // taken for lost until they could have sent again.
+            nextQuietCheck = Clock::now() + std::chrono::seconds(options_.timeoutSeconds);
             lock.lock();
             wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; });
             continue;
