@@ -7,9 +7,9 @@
 #include <cstdio>
 
 #include "media/input/key_recording.h"
+#include "media/text/player_name.h"
 #include "orboard/json_answer.h"
 #include "orboard/live_lines.h"
-#include "orboard/names.h"
 
 namespace orboard {
 
@@ -114,7 +114,7 @@ void LiveService::routes(HttpServer& http) {
 std::vector<LiveRun> LiveService::liveNow() { return store_.liveNow(wallSeconds() - CountShownSeconds); }
 
 HttpResponse LiveService::start(const HttpRequest& req) {
-    const NameCheck name = checkName(req.param("name").value_or(""));
+    const media::NameCheck name = media::checkName(req.param("name").value_or(""));
     if (!name.fault.empty()) return refusal(422, name.fault + ".");
     if (const auto fault = startFault(req.body, ORANGER_VERSION)) return refusal(422, "The run cannot go live: " + *fault + ".");
     if (const int wait = rateLimit_.admit(clientAddress_(req))) {

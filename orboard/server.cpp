@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "media/input/key_recording.h"
+#include "media/text/player_name.h"
 #include "orboard/answer_cache.h"
 #include "orboard/board_page.h"
 #include "orboard/http_server.h"
 #include "orboard/json_answer.h"
 #include "orboard/live_service.h"
-#include "orboard/names.h"
 #include "orboard/ranking.h"
 #include "orboard/rate_limit.h"
 
@@ -111,7 +111,7 @@ struct Server::Impl {
     }
 
     HttpResponse submitRun(const HttpRequest& req) {
-        const NameCheck name = checkName(req.param("name").value_or(""));
+        const media::NameCheck name = media::checkName(req.param("name").value_or(""));
         if (!name.fault.empty()) return refusal(422, name.fault + ".");
         if (const int wait = rateLimit.admit(clientAddress(req))) {
             return withHeader(refusal(429, "Too many submissions from your address: try again in " + std::to_string(wait) + " s."),

@@ -9,7 +9,7 @@
 
 #include "media/live/http_exchange.h"
 #include "media/live/live_plan.h"
-#include "orboard/names.h"
+#include "media/text/player_name.h"
 
 namespace media::live {
 
@@ -178,7 +178,7 @@ std::string_view liveUnavailable() { return {}; }
 
 std::string boardAddressFault(const std::string& url) { return readBoardAddress(url).fault; }
 
-std::string nameFault(const std::string& name) { return orboard::checkName(name).fault; }
+std::string nameFault(const std::string& name) { return checkName(name).fault; }
 
 LiveSender::LiveSender(LiveTarget target, PollsSource polls, Listener listener)
     : impl_(std::make_unique<Impl>(std::move(target), std::move(polls), std::move(listener))) {}

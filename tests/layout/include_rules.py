@@ -20,7 +20,7 @@ BACKENDS = {"sdl", "headless", "web"}
 # What each facility offers to backends and tools.
 PUBLIC_HEADERS = {
     "screen": {"display.h", "palette.h", "compose.h", "layout.h", "changed_rows.h", "stretch.h", "stretched_screen.h"},
-    "text": {"glyphs.h", "cp437.h", "ansi_colours.h"},
+    "text": {"glyphs.h", "cp437.h", "ansi_colours.h", "player_name.h"},
     "sound": {"sound_queue.h", "synth.h", "wav.h", "virtual_sound_player.h", "speaker_timeline.h"},
     "time": {"clock.h", "pacer.h", "real_time_platform.h", "replay_speed.h"},
     "input": {"input.h", "keys.h", "pad.h", "pad_repeat.h", "key_script.h", "key_recording.h", "replay.h"},

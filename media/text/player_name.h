@@ -1,4 +1,4 @@
-// The names players give their entries: text of up to 24 characters, kept
+// The names players give themselves on a high-score board: text of up to 24 characters, kept
 // exactly as given but for the spaces around it.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace orboard {
+namespace media {
 
 inline constexpr std::size_t LongestName = 24;
 
@@ -19,4 +19,4 @@ struct NameCheck {
 // characters once the spaces around it are trimmed.
 NameCheck checkName(std::string_view given);
 
-}  // namespace orboard
+}  // namespace media

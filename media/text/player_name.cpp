@@ -1,9 +1,9 @@
-#include "orboard/names.h"
+#include "media/text/player_name.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace orboard {
+namespace media {
 
 namespace {
 
@@ -59,4 +59,4 @@ NameCheck checkName(std::string_view given) {
     return {std::string(trimmed), ""};
 }
 
-}  // namespace orboard
+}  // namespace media
