@@ -10,6 +10,10 @@ namespace orboard {
 
 namespace {
 
+// Spectators are sent a run's news at most this often: each send to
+// thousands of them costs the server, and they follow a second behind.
+constexpr auto PublishEvery = std::chrono::milliseconds(400);
+
 // The lines of one event at most, so that a spectator who reconnects
 // resumes near where it was cut off.
 constexpr std::size_t LargestEvent = 8 * 1024;
@@ -76,23 +80,42 @@ void LiveHub::update(std::int64_t id, Watched& run) {
     if (run.ended) return;
     const std::optional<LiveRun> now = store_.liveRun(id);
     if (!now) return;
-    std::string events;
-    if (now->lines > run.lines || now->polls != run.polls) {
+    if (now->lines > run.lines) {
         const std::string text = store_.liveText(id, run.lines);
-        events = linesEvents(text, run.lines, now->polls);
         run.text += text;
         run.lines += lineCount(text);
-        run.polls = now->polls;
     }
-    const bool ends = now->ended.has_value();
-    if (ends) events += endEvent(*now);
-    if (!events.empty()) {
-        std::erase_if(run.spectators, [&events](const auto& spectator) { return !spectator->send(events); });
+    run.polls = now->polls;
+    if (now->ended) run.end = endEvent(*now);
+    publish(run, Clock::now());
+}
+
+void LiveHub::publish(Watched& run, Clock::time_point now) {
+    const bool news = run.lines > run.sentLines || run.polls != run.sentPolls;
+    if (!news && run.end.empty()) return;
+    // The end goes out at once; lines wait for their turn.
+    if (run.end.empty() && now - run.sent < PublishEvery) return;
+    std::string events;
+    if (news) {
+        events = linesEvents(std::string_view(run.text).substr(lineStart(run.text, run.sentLines)), run.sentLines, run.polls);
     }
-    if (ends) {
+    events += run.end;
+    std::erase_if(run.spectators, [&events](const auto& spectator) { return !spectator->send(events); });
+    run.sentLines = run.lines;
+    run.sentPolls = run.polls;
+    run.sent = now;
+    if (!run.end.empty()) {
         run.ended = true;
         for (const auto& spectator : run.spectators) spectator->end();
         run.spectators.clear();
+    }
+}
+
+void LiveHub::flush() {
+    const auto now = Clock::now();
+    for (const auto& [id, run] : watchedRuns()) {
+        const std::lock_guard lock(run->mutex);
+        publish(*run, now);
     }
 }
 
@@ -111,11 +134,15 @@ HttpResponse LiveHub::watch(std::int64_t id, std::uint64_t from, const std::shar
     answer.contentType = "text/event-stream";
     answer.headers = {{"Cache-Control", "no-store"}};
     answer.streams = true;
-    const std::uint64_t start = std::min(from, run->lines);
-    if (start < run->lines) answer.body = linesEvents(std::string_view(run->text).substr(lineStart(run->text, start)), start, run->polls);
+    // A new spectator takes what the others have had; what waits for its
+    // turn comes to all of them at once.
+    const std::uint64_t start = std::min(from, run->sentLines);
+    const std::string_view unsent = std::string_view(run->text).substr(lineStart(run->text, run->sentLines));
+    const std::string_view lines = std::string_view(run->text).substr(lineStart(run->text, start));
+    if (start < run->sentLines) answer.body = linesEvents(lines.substr(0, lines.size() - unsent.size()), start, run->sentPolls);
     if (run->ended) {
         // The whole run in one answer: nothing is left to stream.
-        answer.body += endEvent(*store_.liveRun(id));
+        answer.body += run->end;
         answer.streams = false;
     } else {
         run->spectators.push_back(stream);
@@ -139,13 +166,13 @@ void LiveHub::refreshAll() {
     for (const std::int64_t id : ids) refresh(id);
 }
 
+std::vector<std::pair<std::int64_t, std::shared_ptr<LiveHub::Watched>>> LiveHub::watchedRuns() {
+    const std::lock_guard lock(mutex_);
+    return {runs_.begin(), runs_.end()};
+}
+
 void LiveHub::ping() {
-    std::vector<std::pair<std::int64_t, std::shared_ptr<Watched>>> runs;
-    {
-        const std::lock_guard lock(mutex_);
-        runs.assign(runs_.begin(), runs_.end());
-    }
-    for (const auto& [id, run] : runs) {
+    for (const auto& [id, run] : watchedRuns()) {
         const std::lock_guard lock(run->mutex);
         std::erase_if(run->spectators, [](const auto& spectator) { return !spectator->send(":\n\n"); });
     }

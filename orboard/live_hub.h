@@ -4,6 +4,7 @@
 // sent to every spectator of the run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,9 @@ public:
     void refresh(std::int64_t id);
     void refreshAll();
 
+    // Sends the news that waited for its turn.
+    void flush();
+
     // A comment to every spectator, which keeps quiet streams open through
     // proxies; spectators that have gone are let go.
     void ping();
@@ -37,12 +41,19 @@ public:
     std::vector<std::pair<std::int64_t, int>> counts();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Watched {
         std::mutex mutex;
         std::string text;  // the run's lines so far
         std::uint64_t lines = 0;
         std::uint64_t polls = 0;
-        bool ended = false;
+        // What the spectators have had, and when.
+        std::uint64_t sentLines = 0;
+        std::uint64_t sentPolls = 0;
+        Clock::time_point sent;
+        std::string end;  // the end's event, once the run has ended
+        bool ended = false;  // and its spectators have been told
         std::vector<std::shared_ptr<HttpStream>> spectators;
         int joining = 0;  // under the hub's lock
     };
@@ -52,9 +63,12 @@ private:
     // it has.
     std::shared_ptr<Watched> join(std::int64_t id);
     void joined(Watched& run);
-    // Reads what is new of the run; sends it to its spectators. Under the
-    // run's lock.
+    // Reads what is new of the run and publishes it. Under the run's lock.
     void update(std::int64_t id, Watched& run);
+    // Sends the run's spectators what they have not had, when its turn has
+    // come (the end at once). Under the run's lock.
+    void publish(Watched& run, Clock::time_point now);
+    std::vector<std::pair<std::int64_t, std::shared_ptr<Watched>>> watchedRuns();
 
     Store& store_;
     std::mutex mutex_;

@@ -273,6 +273,7 @@ void LiveService::keep() {
             } else {
                 hub_.refreshAll();
             }
+            hub_.flush();
             const auto now = Clock::now();
             if (now >= nextQuietCheck) {
                 nextQuietCheck = now + QuietCheckEvery;
