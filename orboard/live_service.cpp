@@ -109,6 +109,16 @@ void LiveService::routes(HttpServer& http) {
                      [this](const HttpRequest& req, std::shared_ptr<HttpStream> stream) { return watch(req, stream); });
     http.route("GET", R"(/api/live/(\d+))", [this](const HttpRequest& req) { return describe(req); });
     http.route("DELETE", R"(/api/live/(\d+))", [this](const HttpRequest& req) { return stop(req); });
+    // A page on another host sends the player's token in a header, which
+    // its browser asks about first.
+    http.route("OPTIONS", R"(/api/live(/\d+(/lines)?)?)", [](const HttpRequest&) {
+        HttpResponse answer;
+        answer.status = 204;
+        answer.headers = {{"Access-Control-Allow-Methods", "GET, POST, DELETE"},
+                          {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+                          {"Access-Control-Max-Age", "86400"}};
+        return answer;
+    });
 }
 
 std::vector<LiveRun> LiveService::liveNow() { return store_.liveNow(wallSeconds() - CountShownSeconds); }
