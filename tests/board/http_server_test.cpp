@@ -78,10 +78,16 @@ public:
     void start() {
         std::string error;
         port = server.listen(error).value();
-        thread_ = std::thread([this] {
+        // The thread is running before start() returns: a test may take
+        // the process's last descriptors, which a starting thread (under the
+        // sanitizers) may need.
+        std::latch running{1};
+        thread_ = std::thread([this, &running] {
+            running.count_down();
             server.run();
             ran = true;
         });
+        running.wait();
     }
 
     void stopAndWait() {
