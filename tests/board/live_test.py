@@ -85,6 +85,9 @@ class Player:
         self.token = self.answer.get("token")
         self.lines = self.answer.get("lines", 0)
 
+    def answer_of(self):
+        return self.status, self.headers, self.answer
+
     def send(self, lines, polls=0, token=None, start=None):
         start = self.lines if start is None else start
         connection = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=60)
@@ -154,6 +157,10 @@ class Live(unittest.TestCase):
             self.assertEqual("".join(line + "\n" for line in spectator.lines), self.recording)
             self.assertEqual(spectator.end["reason"], "farewell")
         self.assertEqual(server.call("GET", "/api/live")[2], {"runs": []})
+        # A page on another host asks before it sends the token in a header.
+        status, headers, _ = server.call("OPTIONS", f"/api/live/{player.id}/lines")
+        self.assertEqual((status, headers["Access-Control-Allow-Origin"]), (204, "*"))
+        self.assertIn("Authorization", headers["Access-Control-Allow-Headers"])
         described = server.call("GET", f"/api/live/{player.id}")[2]
         self.assertEqual((described["ended"], described["entry"]), ("farewell", ended["entry"]["id"]))
         self.assertEqual(server.call("GET", f"/api/runs/{ended['entry']['id']}.keys")[2], self.recording)
@@ -219,9 +226,12 @@ class Live(unittest.TestCase):
             self.assertLess(time.monotonic() - started, 1.0)
 
             cluster.stop_server()
-            status, headers, _ = player.send(self.body[2:4])
-            self.assertEqual(status, 503)
-            self.assertIn("Retry-After", headers)
+            for what, (status, headers, _) in [("a batch", player.send(self.body[2:4])),
+                                                ("a submission", two.submit(self.recording)),
+                                                ("a start", Player(two, self.header, name="Bo").answer_of())]:
+                with self.subTest(what):
+                    self.assertEqual(status, 503)
+                    self.assertIn("Retry-After", headers)
             cluster.start_server()
             deadline = time.monotonic() + 20
             while (status := player.send(self.body[2:4])[0]) != 200:
