@@ -1,12 +1,18 @@
 // Live runs: a game on the board's page goes live and is watched from the
 // board's list in other browser contexts, picture for picture with the
 // runner for the same poll; a spectator who joins late catches up; the run
-// ends on the board ranked with the runner's score.
+// ends on the board ranked with the runner's score. A desktop run played by
+// keys on a virtual X server is watched the same way.
 'use strict';
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const path = require('node:path');
+const { setTimeout: sleep } = require('node:timers/promises');
 const harness = require('./harness');
+const { startDisplay } = require('./webkit');
 
 const { Runner, Region } = harness;
 const { expectStage } = require('./scenario');
@@ -166,3 +172,92 @@ test('a refused batch stops going live once, saying why, and the game goes on', 
     await player.context().close();
   }
 });
+
+const Oranger = process.env.ORANGER_BIN;
+const onPath = (name) => (process.env.PATH || '').split(':').some((dir) => fs.existsSync(path.join(dir, name)));
+const desktopSkip = skip || (!Oranger || !fs.existsSync(Oranger) ? 'oranger is not built'
+  : !onPath('Xvfb') || !onPath('xdotool') ? 'Xvfb or xdotool is missing' : false);
+
+// Live run `id` once the player's game rests (its polls and lines stay put
+// for a second) and the recording being kept at `kept` holds those lines:
+// its polls and that recording.
+async function resting(id, kept) {
+  let last = null;
+  for (const deadline = Date.now() + 20000; Date.now() < deadline; await sleep(1000)) {
+    const run = await (await fetch(`${shared.board.url}api/live/${id}`)).json();
+    const text = fs.readFileSync(kept + '.new', 'utf8');
+    if (last && run.polls === last.polls && run.lines === last.lines && text.split('\n').length - 1 >= run.lines) {
+      return { polls: run.polls, text };
+    }
+    last = run;
+  }
+  throw new Error(`live run ${id} did not come to rest`);
+}
+
+test('a desktop run gone live, played by keys on a virtual display, is watched picture for picture to its farewell',
+  { skip: desktopSkip }, async () => {
+    const runner = new Runner();
+    // The desktop's game folder: the banks and a fresh high score.
+    const desktop = new Runner();
+    fs.copyFileSync(path.join(harness.PageDir, 'fresh-orscore.hi'), path.join(desktop.folder, 'orscore.hi'));
+    const kept = path.join(desktop.folder, 'run.keys');
+    let display = null;
+    let game = null;
+    let spectator = null;
+    try {
+      display = await startDisplay();
+      const env = { ...process.env, DISPLAY: display.display, SDL_AUDIODRIVER: 'dummy',
+        XDG_CONFIG_HOME: path.join(desktop.folder, 'config'), XDG_DATA_HOME: path.join(desktop.folder, 'data') };
+      const xdotool = (...args) => execFileSync('xdotool', args, { env, timeout: 20000, encoding: 'utf8' });
+      game = spawn(Oranger, ['--live', shared.board.url, '--name', 'Desk', '--record', kept],
+        { cwd: desktop.folder, env, stdio: ['ignore', 'pipe', 'inherit'] });
+      const ended = new Promise((resolve) => game.once('exit', resolve));
+      const [, id, address] = await new Promise((resolve, reject) => {
+        let said = '';
+        game.stdout.setEncoding('utf8');
+        game.stdout.on('data', (text) => {
+          said += text;
+          const match = /live run (\d+): watch at (\S+)/.exec(said);
+          if (match) resolve(match);
+        });
+        ended.then((code) => reject(new Error(`oranger ended with ${code}: ${said}`)));
+      });
+      assert.equal(address, `${shared.board.url}play/?live=${id}`);
+      xdotool('windowfocus', '--sync', xdotool('search', '--sync', '--name', 'Orbit Ranger').split('\n')[0]);
+      spectator = await watch(id);
+
+      // The title, then its key: the announcement's wait.
+      await sleep(3000);
+      xdotool('key', 'space');
+      const announcement = await resting(id, kept);
+      runner.script = announcement.text;
+      await expectStage(spectator, 'the announcement', runner.atPoll(announcement.polls + 1), Region.Whole, FollowLimit);
+
+      // Play with a shot, Esc ends the game, a key leaves its game-over
+      // screen for the prompt, and N: no second game.
+      for (const [key, wait] of [['space', 300], ['Right', 300], ['space', 1000], ['Escape', 1500], ['space', 0]]) {
+        xdotool('key', key);
+        await sleep(wait);
+      }
+      await resting(id, kept);
+      xdotool('key', 'n');
+      assert.equal(await Promise.race([ended, sleep(30000, 'still running', { ref: false })]), 0);
+
+      runner.script = fs.readFileSync(kept, 'utf8');
+      const end = runner.atEnd();
+      assert.match(end.output, / stop=farewell/);
+      await expectStage(spectator, 'the farewell', end.png, Region.Whole, FollowLimit);
+      await spectator.waitForFunction(() => document.getElementById('status').textContent === 'The live run has ended: farewell.',
+        null, { timeout: 10000 });
+    } finally {
+      if (game && game.exitCode === null && game.signalCode === null) {
+        const gone = new Promise((resolve) => game.once('exit', resolve));
+        game.kill('SIGKILL');
+        await gone;
+      }
+      if (display) display.stop();
+      if (spectator) await spectator.context().close();
+      runner.remove();
+      desktop.remove();
+    }
+  });

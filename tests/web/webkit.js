@@ -165,4 +165,4 @@ async function launch() {
   };
 }
 
-module.exports = { missing, launch };
+module.exports = { missing, launch, startDisplay };
