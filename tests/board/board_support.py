@@ -13,6 +13,7 @@ import subprocess
 import tempfile
 import threading
 import time
+import unittest
 import urllib.parse
 
 ORBOARD = os.environ["ORBOARD_BIN"]
@@ -100,6 +101,27 @@ class Server:
         status = self.process.wait(timeout=30)
         self.reader.join(timeout=5)
         return status
+
+
+class BoardTestCase(unittest.TestCase):
+    """One scratch folder with a runner and a SQLite file per test; the
+    servers it starts are killed at its end."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.runner = Runner(self.scratch.name)
+        self.db = "sqlite:" + os.path.join(self.scratch.name, "board.sqlite")
+        self.servers = []
+
+    def tearDown(self):
+        for server in self.servers:
+            server.stop(signal.SIGKILL)
+        self.scratch.cleanup()
+
+    def serve(self, *args, db=None):
+        server = Server("--db", db or self.db, *args)
+        self.servers.append(server)
+        return server
 
 
 def long_recording(recording, polls=999999999):

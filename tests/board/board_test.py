@@ -7,13 +7,12 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from board_support import (IDLE_START, ORBOARD, SCORED_GAME, SLOW_POLLS, PostgresCluster, Runner,  # noqa: E402
-                           Server, long_recording)
+from board_support import (IDLE_START, ORBOARD, SCORED_GAME, SLOW_POLLS, BoardTestCase, PostgresCluster,  # noqa: E402
+                           long_recording)
 
 
 def eventually(check, seconds=3):
@@ -30,25 +29,7 @@ def eventually(check, seconds=3):
             time.sleep(0.05)
 
 
-class Board(unittest.TestCase):
-    """One scratch folder with a runner and a SQLite file per test."""
-
-    def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory()
-        self.runner = Runner(self.scratch.name)
-        self.db = "sqlite:" + os.path.join(self.scratch.name, "board.sqlite")
-        self.servers = []
-
-    def tearDown(self):
-        for server in self.servers:
-            server.stop(signal.SIGKILL)
-        self.scratch.cleanup()
-
-    def serve(self, *args, db=None):
-        server = Server("--db", db or self.db, *args)
-        self.servers.append(server)
-        return server
-
+class Board(BoardTestCase):
     def wait_for_load(self, server, load):
         """Waits until the server replays and holds waiting the runs `load` says."""
         deadline = time.monotonic() + 30

@@ -5,16 +5,14 @@ two servers on one PostgreSQL; the database restarting under them."""
 import http.client
 import json
 import os
-import signal
 import sys
-import tempfile
 import threading
 import time
 import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(__file__))
-from board_support import SCORED_GAME, PostgresCluster, Runner, Server  # noqa: E402
+from board_support import SCORED_GAME, BoardTestCase, PostgresCluster  # noqa: E402
 
 
 def split_recording(recording):
@@ -103,27 +101,17 @@ class Player:
             connection.close()
 
 
-class Live(unittest.TestCase):
+class Live(BoardTestCase):
     def setUp(self):
-        self.scratch = tempfile.TemporaryDirectory()
-        self.runner = Runner(self.scratch.name)
-        self.db = "sqlite:" + os.path.join(self.scratch.name, "board.sqlite")
+        super().setUp()
         self.recording, self.summary = self.runner.record(SCORED_GAME)
         self.header, self.body = split_recording(self.recording)
-        self.servers = []
         self.spectators = []
 
     def tearDown(self):
         for spectator in self.spectators:
             spectator.close()
-        for server in self.servers:
-            server.stop(signal.SIGKILL)
-        self.scratch.cleanup()
-
-    def serve(self, *args, db=None):
-        server = Server("--db", db or self.db, *args)
-        self.servers.append(server)
-        return server
+        super().tearDown()
 
     def watch(self, server, run, **kwargs):
         spectator = Spectator(server, run, **kwargs)
