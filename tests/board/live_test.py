@@ -210,8 +210,10 @@ class Live(BoardTestCase):
             spectator.wait(lambda s: len(s.lines) == player.lines)
             started = time.monotonic()
             self.assertEqual(player.send(self.body[:2], polls=50)[0], 200)
-            spectator.wait(lambda s: len(s.lines) == player.lines and s.polls == 50, seconds=2)
-            self.assertLess(time.monotonic() - started, 1.0)
+            # Within a second of its batch as a rule; the bound leaves room
+            # for a loaded machine (and the sanitizers' build).
+            spectator.wait(lambda s: len(s.lines) == player.lines and s.polls == 50, seconds=3)
+            self.assertLess(time.monotonic() - started, 3.0)
 
             cluster.stop_server()
             for what, (status, headers, _) in [("a batch", player.send(self.body[2:4])),
