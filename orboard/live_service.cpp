@@ -1,13 +1,13 @@
 #include "orboard/live_service.h"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <charconv>
 #include <cstdio>
 
 #include "media/input/key_recording.h"
 #include "media/text/player_name.h"
+#include "orboard/digests.h"
 #include "orboard/json_answer.h"
 #include "orboard/live_lines.h"
 
@@ -32,18 +32,6 @@ constexpr int AppendTries = 3;
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-std::string randomHex(std::size_t bytes) {
-    std::vector<unsigned char> random(bytes);
-    if (RAND_bytes(random.data(), static_cast<int>(bytes)) != 1) throw std::runtime_error("no random bytes for a token");
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string out;
-    for (const unsigned char byte : random) {
-        out += Hex[byte >> 4];
-        out += Hex[byte & 15];
-    }
-    return out;
 }
 
 template <typename Number>

@@ -1,11 +1,10 @@
 #include "orboard/ranking.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "media/input/key_recording.h"
+#include "orboard/digests.h"
 
 namespace orboard {
 
@@ -20,19 +19,6 @@ const GameResult& bestGame(const std::vector<GameResult>& games) {
 Ranked refused(int status, const std::string& why) { return Ranked{status, nlohmann::json{{"error", why}}, std::nullopt}; }
 
 }  // namespace
-
-std::string sha256(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char Hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += Hex[digest[i] >> 4];
-        out += Hex[digest[i] & 15];
-    }
-    return out;
-}
 
 nlohmann::json entryJson(const Entry& e) {
     return nlohmann::json{{"id", e.id},       {"name", e.name},   {"score", e.score},     {"level", e.level},

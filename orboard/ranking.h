@@ -41,7 +41,4 @@ private:
 // An entry as the API shows it.
 nlohmann::json entryJson(const Entry& entry);
 
-// SHA-256 of `text`, hex.
-std::string sha256(const std::string& text);
-
 }  // namespace orboard
