@@ -1,8 +1,9 @@
 #include "orboard/command_line.h"
 
-#include <charconv>
 #include <functional>
 #include <map>
+
+#include "orboard/whole_number.h"
 
 namespace orboard {
 
@@ -15,9 +16,12 @@ CommandLine failure(std::string why) {
     return line;
 }
 
-bool wholeNumber(const std::string& text, long long low, long long high, long long& out) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return error == std::errc() && end == text.data() + text.size() && out >= low && out <= high;
+// A whole number in [low, high].
+bool numberIn(const std::string& text, long long low, long long high, long long& out) {
+    const std::optional<long long> value = wholeNumber<long long>(text);
+    if (!value || *value < low || *value > high) return false;
+    out = *value;
+    return true;
 }
 
 }  // namespace
@@ -44,7 +48,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     const auto number = [&line](long long low, long long high, std::function<void(long long)> set, std::string what) -> Apply {
         return [=](const std::string& value) -> std::string {
             long long n = 0;
-            if (!wholeNumber(value, low, high, n)) return what + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+            if (!numberIn(value, low, high, n)) return what + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high);
             set(n);
             return "";
         };
@@ -57,7 +61,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         options["--listen"] = [&line](const std::string& v) -> std::string {
             const std::size_t colon = v.rfind(':');
             long long port = 0;
-            if (colon == std::string::npos || colon == 0 || !wholeNumber(v.substr(colon + 1), 0, 65535, port)) {
+            if (colon == std::string::npos || colon == 0 || !numberIn(v.substr(colon + 1), 0, 65535, port)) {
                 return "--listen takes ADDRESS:PORT, such as 127.0.0.1:8080";
             }
             line.server.host = v.substr(0, colon);
@@ -121,7 +125,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
     }
     if (line.command == CommandLine::Command::Remove) {
         long long id = 0;
-        if (!wholeNumber(operands[0], 1, 1LL << 62, id)) return failure("remove takes an entry's id, a whole number");
+        if (!numberIn(operands[0], 1, 1LL << 62, id)) return failure("remove takes an entry's id, a whole number");
         line.removeId = id;
     }
     if (line.command == CommandLine::Command::Submit) {

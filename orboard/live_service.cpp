@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include <charconv>
 #include <cstdio>
 
 #include "media/input/key_recording.h"
@@ -10,6 +9,7 @@
 #include "orboard/digests.h"
 #include "orboard/json_answer.h"
 #include "orboard/live_lines.h"
+#include "orboard/whole_number.h"
 
 namespace orboard {
 
@@ -34,18 +34,7 @@ double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-template <typename Number>
-std::optional<Number> parseNumber(const std::string& text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-std::optional<std::int64_t> runId(const HttpRequest& req) {
-    const auto id = parseNumber<std::int64_t>(req.matches.at(1));
-    return id && *id > 0 ? id : std::nullopt;
-}
+std::optional<std::int64_t> runId(const HttpRequest& req) { return positiveId(req.matches.at(1)); }
 
 bool sameHash(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
@@ -132,7 +121,7 @@ HttpResponse LiveService::start(const HttpRequest& req) {
     run.heardAt = now;
     run.id = store_.startLive(run);
     const BatchCheck lines = checkBatch("", 0, 0, req.body, 0, ORANGER_VERSION);
-    const auto polls = parseNumber<std::uint64_t>(req.param("polls").value_or("0"));
+    const auto polls = wholeNumber<std::uint64_t>(req.param("polls").value_or("0"));
     store_.appendLive(run.id, LiveLines{0, lines.text, lines.count, polls.value_or(0), now, lines.endReason});
     json body{{"id", run.id}, {"token", token}, {"lines", lines.count}, {"watch", "/play/?live=" + std::to_string(run.id)}};
     if (lines.endReason) {
@@ -163,8 +152,8 @@ HttpResponse LiveService::append(const HttpRequest& req) {
         if (!mine.run) return mine.refusal;
         LiveRun& run = *mine.run;
         if (run.ended) return endedAnswer(run);
-        const auto from = parseNumber<std::uint64_t>(req.param("from").value_or(""));
-        const auto polls = parseNumber<std::uint64_t>(req.param("polls").value_or(std::to_string(run.polls)));
+        const auto from = wholeNumber<std::uint64_t>(req.param("from").value_or(""));
+        const auto polls = wholeNumber<std::uint64_t>(req.param("polls").value_or(std::to_string(run.polls)));
         if (!from || !polls) return refusal(400, "from and polls are whole numbers.");
         if (*from > run.lines) {
             return jsonAnswer(409, json{{"error", "Lines from " + std::to_string(run.lines) + " on are missing."},
@@ -237,7 +226,7 @@ HttpResponse LiveService::watch(const HttpRequest& req, const std::shared_ptr<Ht
     if (!id) return refusal(404, "No such live run.");
     // A reconnecting EventSource names the last event it took.
     const std::string resume = req.header("Last-Event-ID").value_or(req.param("from").value_or("0"));
-    const auto from = parseNumber<std::uint64_t>(resume);
+    const auto from = wholeNumber<std::uint64_t>(resume);
     if (!from) return refusal(400, "from is a whole number.");
     return hub_.watch(*id, *from, stream);
 }

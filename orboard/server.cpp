@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 
@@ -16,6 +15,7 @@
 #include "orboard/live_service.h"
 #include "orboard/ranking.h"
 #include "orboard/rate_limit.h"
+#include "orboard/whole_number.h"
 
 namespace orboard {
 
@@ -43,17 +43,9 @@ constexpr std::string_view PagePolicy =
 std::optional<int> number(const HttpRequest& req, const char* name, int fallback, int low, int high) {
     const std::optional<std::string> text = req.param(name);
     if (!text) return fallback;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size() || value < low || value > high) return std::nullopt;
+    const std::optional<int> value = wholeNumber<int>(*text);
+    if (!value || *value < low || *value > high) return std::nullopt;
     return value;
-}
-
-std::optional<std::int64_t> entryId(const std::string& text) {
-    std::int64_t id = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (error != std::errc() || end != text.data() + text.size() || id <= 0) return std::nullopt;
-    return id;
 }
 
 HttpResponse withHeader(HttpResponse answer, std::string name, std::string value) {
@@ -149,7 +141,7 @@ struct Server::Impl {
     }
 
     HttpResponse getRun(const HttpRequest& req) {
-        const auto id = entryId(req.matches[1]);
+        const auto id = positiveId(req.matches[1]);
         const std::optional<Entry> entry = id ? store.entry(*id) : std::nullopt;
         if (!entry) return refusal(404, "No such entry.");
         json body = entryJson(*entry);
@@ -158,7 +150,7 @@ struct Server::Impl {
     }
 
     HttpResponse getRecording(const HttpRequest& req) {
-        const auto id = entryId(req.matches[1]);
+        const auto id = positiveId(req.matches[1]);
         const std::optional<std::string> recording = id ? store.recording(*id) : std::nullopt;
         if (!recording) return refusal(404, "No such entry.");
         HttpResponse answer;
