@@ -19,4 +19,12 @@ inline HttpResponse jsonAnswer(int status, const nlohmann::json& body) {
 
 inline HttpResponse refusal(int status, const std::string& why) { return jsonAnswer(status, nlohmann::json{{"error", why}}); }
 
+// A client over the submissions limit (runs and live starts), which may
+// try again in `wait` seconds.
+inline HttpResponse tooManySubmissions(int wait) {
+    HttpResponse answer = refusal(429, "Too many submissions from your address: try again in " + std::to_string(wait) + " s.");
+    answer.headers.emplace_back("Retry-After", std::to_string(wait));
+    return answer;
+}
+
 }  // namespace orboard

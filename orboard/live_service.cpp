@@ -104,12 +104,7 @@ HttpResponse LiveService::start(const HttpRequest& req) {
     const media::NameCheck name = media::checkName(req.param("name").value_or(""));
     if (!name.fault.empty()) return refusal(422, name.fault + ".");
     if (const auto fault = startFault(req.body, ORANGER_VERSION)) return refusal(422, "The run cannot go live: " + *fault + ".");
-    if (const int wait = rateLimit_.admit(clientAddress_(req))) {
-        HttpResponse answer =
-            refusal(429, "Too many submissions from your address: try again in " + std::to_string(wait) + " s.");
-        answer.headers.emplace_back("Retry-After", std::to_string(wait));
-        return answer;
-    }
+    if (const int wait = rateLimit_.admit(clientAddress_(req))) return tooManySubmissions(wait);
     const std::string token = randomHex(24);
     const double now = wallSeconds();
     LiveRun run;

@@ -105,10 +105,7 @@ struct Server::Impl {
     HttpResponse submitRun(const HttpRequest& req) {
         const media::NameCheck name = media::checkName(req.param("name").value_or(""));
         if (!name.fault.empty()) return refusal(422, name.fault + ".");
-        if (const int wait = rateLimit.admit(clientAddress(req))) {
-            return withHeader(refusal(429, "Too many submissions from your address: try again in " + std::to_string(wait) + " s."),
-                              "Retry-After", std::to_string(wait));
-        }
+        if (const int wait = rateLimit.admit(clientAddress(req))) return tooManySubmissions(wait);
         const Ranked ranked = ranking.rank(name.name, req.body);
         HttpResponse answer = jsonAnswer(ranked.status, ranked.body);
         if (ranked.status == 503) return withHeader(std::move(answer), "Retry-After", std::to_string(BusyRetrySeconds));
