@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "orboard/json_answer.h"
+#include "orboard/live_lines.h"
 
 namespace orboard {
 
@@ -48,13 +49,6 @@ std::string endEvent(const LiveRun& run) {
 
 std::uint64_t lineCount(std::string_view text) { return static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')); }
 
-// Where line `line` of `text` starts.
-std::size_t lineStart(std::string_view text, std::uint64_t line) {
-    std::size_t at = 0;
-    for (; line > 0 && at < text.size(); --line) at = text.find('\n', at) + 1;
-    return at;
-}
-
 }  // namespace
 
 std::shared_ptr<LiveHub::Watched> LiveHub::watched(std::int64_t id) {
@@ -76,17 +70,15 @@ void LiveHub::joined(Watched& run) {
     --run.joining;
 }
 
-void LiveHub::update(std::int64_t id, Watched& run) {
+void LiveHub::update(std::int64_t id, Watched& run, const LiveRun& now) {
     if (run.ended) return;
-    const std::optional<LiveRun> now = store_.liveRun(id);
-    if (!now) return;
-    if (now->lines > run.lines) {
+    if (now.lines > run.lines) {
         const std::string text = store_.liveText(id, run.lines);
         run.text += text;
         run.lines += lineCount(text);
     }
-    run.polls = now->polls;
-    if (now->ended) run.end = endEvent(*now);
+    run.polls = now.polls;
+    if (now.ended) run.end = endEvent(now);
     publish(run, Clock::now());
 }
 
@@ -120,8 +112,6 @@ void LiveHub::flush() {
 }
 
 HttpResponse LiveHub::watch(std::int64_t id, std::uint64_t from, const std::shared_ptr<HttpStream>& stream) {
-    const std::optional<LiveRun> known = store_.liveRun(id);
-    if (!known) return refusal(404, "No such live run.");
     const std::shared_ptr<Watched> run = join(id);
     struct Joined {
         LiveHub& hub;
@@ -129,7 +119,11 @@ HttpResponse LiveHub::watch(std::int64_t id, std::uint64_t from, const std::shar
         ~Joined() { hub.joined(run); }
     } joined{*this, *run};
     const std::lock_guard lock(run->mutex);
-    update(id, *run);
+    // Read under the run's lock, so that the spectator joins where the
+    // others stand. (A run that is not there is let go at the next ping.)
+    const std::optional<LiveRun> now = store_.liveRun(id);
+    if (!now) return refusal(404, "No such live run.");
+    update(id, *run, *now);
     HttpResponse answer;
     answer.contentType = "text/event-stream";
     answer.headers = {{"Cache-Control", "no-store"}};
@@ -154,7 +148,8 @@ void LiveHub::refresh(std::int64_t id) {
     const std::shared_ptr<Watched> run = watched(id);
     if (!run) return;
     const std::lock_guard lock(run->mutex);
-    update(id, *run);
+    if (run->ended) return;
+    if (const std::optional<LiveRun> now = store_.liveRun(id)) update(id, *run, *now);
 }
 
 void LiveHub::refreshAll() {

@@ -63,8 +63,9 @@ private:
     // it has.
     std::shared_ptr<Watched> join(std::int64_t id);
     void joined(Watched& run);
-    // Reads what is new of the run and publishes it. Under the run's lock.
-    void update(std::int64_t id, Watched& run);
+    // Takes in what is new of the run, as `now` tells, and publishes it.
+    // Under the run's lock.
+    void update(std::int64_t id, Watched& run, const LiveRun& now);
     // Sends the run's spectators what they have not had, when its turn has
     // come (the end at once). Under the run's lock.
     void publish(Watched& run, Clock::time_point now);

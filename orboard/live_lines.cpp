@@ -40,6 +40,15 @@ std::string joined(std::string_view held, const std::vector<std::string_view>& l
 
 }  // namespace
 
+std::size_t lineStart(std::string_view text, std::uint64_t line) {
+    std::size_t at = 0;
+    for (; line > 0 && at < text.size(); --line) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return at;
+}
+
 BatchCheck checkBatch(std::string_view held, std::uint64_t heldLines, std::uint64_t from, std::string_view body,
                       double seconds, std::string_view version) {
     BatchCheck check;

@@ -26,6 +26,10 @@ struct BatchCheck {
     std::optional<std::string> fault;
 };
 
+// Where line `line` (0 is the first) of `text` starts: its size when the
+// text has fewer lines.
+std::size_t lineStart(std::string_view text, std::uint64_t line);
+
 // Checks `body`, the lines from line `from` on, for a run that holds
 // `held` (its first `heldLines` lines) and has lasted `seconds`. Lines the
 // run holds already (from < heldLines: a batch sent again) are skipped;

@@ -1,6 +1,7 @@
 #include "orboard/store.h"
 
 #include "media/files/player_folder.h"
+#include "orboard/live_lines.h"
 #include "orboard/postgres_store.h"
 #include "orboard/sqlite_store.h"
 
@@ -20,12 +21,7 @@ std::unique_ptr<Store> openStore(const std::string& url) {
 std::string joinBatches(const std::vector<LiveBatch>& batches, std::uint64_t from) {
     std::string text;
     for (const LiveBatch& batch : batches) {
-        std::size_t start = 0;
-        for (std::uint64_t line = batch.firstLine; line < from && start < batch.text.size(); ++line) {
-            start = batch.text.find('\n', start) + 1;
-            if (start == 0) start = batch.text.size();
-        }
-        text.append(batch.text, start);
+        text.append(batch.text, batch.firstLine < from ? lineStart(batch.text, from - batch.firstLine) : 0);
     }
     return text;
 }
