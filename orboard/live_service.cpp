@@ -193,12 +193,11 @@ HttpResponse LiveService::stop(const HttpRequest& req) {
 HttpResponse LiveService::list(const HttpRequest&) {
     json runs = json::array();
     for (const LiveRun& run : liveNow()) {
-        runs.push_back(json{{"id", run.id},
-                            {"name", run.name},
-                            {"since", run.since},
-                            {"spectators", run.spectators},
-                            {"lines", run.lines},
-                            {"polls", run.polls}});
+        // Runs live now have neither an end nor an entry.
+        json row = liveRunJson(run, run.spectators);
+        row.erase("ended");
+        row.erase("entry");
+        runs.push_back(std::move(row));
     }
     return jsonAnswer(200, json{{"runs", runs}});
 }
