@@ -40,11 +40,12 @@ class Runner:
         script = os.path.join(self.folder, "keys")
         with open(script, "w") as out:
             out.writelines(f"poll {poll} {key}\n" for poll, key in keys)
-        recording = os.path.join(self.folder, "run.keys")
-        done = subprocess.run([ORSIM, "--data", self.folder, "--keys", script, "--record", recording, *stop],
+        # The file stays until the next record(), for the tests that send it.
+        self.recorded = os.path.join(self.folder, "run.keys")
+        done = subprocess.run([ORSIM, "--data", self.folder, "--keys", script, "--record", self.recorded, *stop],
                               capture_output=True, text=True, check=True, timeout=120)
         summary = dict(re.findall(r"(\w+)=(\S+)", done.stdout.splitlines()[-1]))
-        with open(recording) as text:
+        with open(self.recorded) as text:
             return text.read(), summary
 
 

@@ -102,13 +102,10 @@ class Board(BoardTestCase):
         self.assertEqual((again[0], again[2]["id"]), (409, first[2]["id"]))
 
     def test_orboard_submit_sends_a_file_and_says_the_boards_answer(self):
-        recording, _ = self.runner.record(SCORED_GAME)
-        path = os.path.join(self.scratch.name, "run.keys")
-        with open(path, "w") as out:
-            out.write(recording)
+        self.runner.record(SCORED_GAME)
         server = self.serve()
         url = f"http://127.0.0.1:{server.port}"
-        submit = [ORBOARD, "submit", path, "--name", "Cy", "--server", url]
+        submit = [ORBOARD, "submit", self.runner.recorded, "--name", "Cy", "--server", url]
         first = subprocess.run(submit, capture_output=True, text=True, timeout=60)
         self.assertEqual(first.returncode, 0, first.stderr)
         self.assertRegex(first.stdout, r"^Rank 1 on the board of 5 lives: Cy, 10 points, level 1 \(entry \d+\)\.")

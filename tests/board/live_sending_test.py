@@ -36,13 +36,13 @@ class LiveSending(unittest.TestCase):
     def tearDown(self):
         self.server.stop(signal.SIGKILL)
 
-    def go_live(self, recording, *options, speed="max", timeout=120):
-        path = os.path.join(self.scratch.name, "run.keys")
-        with open(path, "w") as out:
-            out.write(recording)
-        return subprocess.run([ORSIM, "--data", self.scratch.name, "--keys", path, "--live", self.board,
-                               "--name", "Ann", "--speed", speed, *options],
-                              capture_output=True, text=True, timeout=timeout)
+    def live_command(self, *options, speed="max"):
+        """orsim streaming the runner's last recording."""
+        return [ORSIM, "--data", self.scratch.name, "--keys", self.runner.recorded, "--live", self.board,
+                "--name", "Ann", "--speed", speed, *options]
+
+    def go_live(self, *options):
+        return subprocess.run(self.live_command(*options), capture_output=True, text=True, timeout=120)
 
     def live_run(self, stdout):
         match = STARTED.search(stdout)
@@ -54,8 +54,8 @@ class LiveSending(unittest.TestCase):
         return body
 
     def test_a_run_streamed_at_max_speed_ends_ranked_with_the_runners_score(self):
-        recording, summary = self.runner.record(SCORED_GAME)
-        done = self.go_live(recording)
+        _, summary = self.runner.record(SCORED_GAME)
+        done = self.go_live()
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertRegex(done.stdout, r"live run ended: rank 1 on the board of 5 lives: Ann, "
                          + summary["score"] + " points")
@@ -65,22 +65,17 @@ class LiveSending(unittest.TestCase):
         self.assertEqual((status, entry["score"], entry["name"]), (200, int(summary["score"]), "Ann"))
 
     def test_a_run_kept_off_the_board_ends_unranked(self):
-        recording, _ = self.runner.record(SCORED_GAME)
-        done = self.go_live(recording, "--no-submit")
+        self.runner.record(SCORED_GAME)
+        done = self.go_live("--no-submit")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn("live run ended: not ranked: ", done.stdout)
         self.assertIsNone(self.live_run(done.stdout)["entry"])
         self.assertEqual(self.server.call("GET", "/api/board")[2]["entries"], [])
 
     def test_a_board_that_goes_away_mid_run_stops_the_stream_once_and_the_run_goes_on(self):
-        recording, summary = self.runner.record(SCORED_GAME)
-        path = os.path.join(self.scratch.name, "run.keys")
-        with open(path, "w") as out:
-            out.write(recording)
+        _, summary = self.runner.record(SCORED_GAME)
         started = time.monotonic()
-        orsim = subprocess.Popen([ORSIM, "--data", self.scratch.name, "--keys", path, "--live", self.board,
-                                  "--name", "Ann", "--speed", "1"],
-                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        orsim = subprocess.Popen(self.live_command(speed="1"), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
             first = orsim.stdout.readline()
             while first and not STARTED.search(first):
