@@ -105,24 +105,33 @@ void readHeaderField(std::string_view line, int number, Recording& recording) {
             throw lineError(number, "orscore.hi needs the file's bytes as pairs of hex digits, or \"missing\"");
         }
     } else if (line.starts_with(EndField)) {
-        const std::string_view value = line.substr(EndField.size());
-        const std::size_t space = value.find(' ');
-        std::uint64_t polls = 0;
-        const std::string_view count = value.substr(0, space);
-        const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), polls);
-        if (error != std::errc{} || end != count.data() + count.size() || space == std::string_view::npos) {
-            throw lineError(number, "end needs the number of polls made and how the run ended");
-        }
-        recording.endPolls = polls;
-        recording.endReason = value.substr(space + 1);
+        const std::optional<RecordedEnd> end = readEndLine(line);
+        if (!end) throw lineError(number, "end needs the number of polls made and how the run ended");
+        recording.endPolls = end->polls;
+        recording.endReason = end->reason;
     } else if (line.starts_with(RestField)) {
-        const std::optional<RecordedRest> rest = readRest(line.substr(RestField.size()));
+        const std::optional<RecordedRest> rest = readRestLine(line);
         if (!rest) throw lineError(number, "rest needs the poll it came before and its seconds, such as 41 2.350");
         recording.rests.push_back(*rest);
     }
 }
 
 }  // namespace
+
+std::optional<RecordedRest> readRestLine(std::string_view line) {
+    if (!line.starts_with(RestField)) return std::nullopt;
+    return readRest(line.substr(RestField.size()));
+}
+
+std::optional<RecordedEnd> readEndLine(std::string_view line) {
+    if (!line.starts_with(EndField)) return std::nullopt;
+    const std::string_view value = line.substr(EndField.size());
+    const std::size_t space = value.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::optional<std::uint64_t> polls = wholeNumber(value.substr(0, space));
+    if (!polls) return std::nullopt;
+    return RecordedEnd{*polls, std::string(value.substr(space + 1))};
+}
 
 Recording parseRecording(std::string_view text) {
     Recording recording;

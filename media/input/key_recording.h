@@ -58,6 +58,16 @@ struct Recording {
     std::vector<RecordedRest> rests;
 };
 
+// One line of a recording read alone (for lines that come one by one, as a
+// live run's do): a rest line ("# rest 41 2.350") and the end line ("# end
+// 663 farewell"); nothing for another line or a malformed one.
+struct RecordedEnd {
+    std::uint64_t polls = 0;
+    std::string reason;
+};
+std::optional<RecordedRest> readRestLine(std::string_view line);
+std::optional<RecordedEnd> readEndLine(std::string_view line);
+
 // Reads a recording or a plain key script; throws KeyScriptError naming the
 // line of a malformed event or header field.
 Recording parseRecording(std::string_view text);

@@ -1,7 +1,6 @@
 #include "media/web/live_replay.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "media/input/input.h"
@@ -12,19 +11,6 @@
 namespace media::web {
 
 namespace {
-
-constexpr std::string_view EndField = "# end ";
-
-// The polls of a recording's end line ("# end 663 farewell"), or nothing
-// for any other line.
-std::optional<std::uint64_t> endLinePolls(std::string_view line) {
-    if (!line.starts_with(EndField)) return std::nullopt;
-    line.remove_prefix(EndField.size());
-    std::uint64_t polls = 0;
-    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), polls);
-    if (error != std::errc{} || end == line.data() || end == line.data() + line.size() || *end != ' ') return std::nullopt;
-    return polls;
-}
 
 // The poll-timed keys of a batch of lines, and where the run ended when its
 // end line is among them; throws KeyScriptError.
@@ -42,7 +28,7 @@ Batch readBatch(std::string_view lines) {
     }
     for (std::size_t at = 0; at < lines.size();) {
         const std::size_t newline = std::min(lines.find('\n', at), lines.size());
-        if (const auto polls = endLinePolls(lines.substr(at, newline - at))) batch.endPolls = polls;
+        if (const auto end = readEndLine(lines.substr(at, newline - at))) batch.endPolls = end->polls;
         at = newline + 1;
     }
     return batch;

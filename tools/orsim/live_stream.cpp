@@ -10,6 +10,8 @@
 #include <string_view>
 #include <thread>
 
+#include "media/input/key_recording.h"
+
 namespace orsim {
 
 namespace {
@@ -22,24 +24,18 @@ constexpr auto PollsTold = std::chrono::milliseconds(100);
 // on a board that does not answer for a minute by itself.
 constexpr auto LongestEnding = std::chrono::minutes(5);
 
-// The poll a line of a recording names ("poll 41 right", "# rest 41 2.350",
-// "# end 663 farewell"), or nothing for a header line.
+// The poll a line of a recording (without its newline) names ("poll 41
+// right", "# rest 41 2.350", "# end 663 farewell"), or nothing for a header
+// line.
 std::optional<std::uint64_t> pollOf(std::string_view line) {
-    for (const std::string_view prefix : {"poll ", "# rest ", "# end "}) {
-        if (!line.starts_with(prefix)) continue;
-        line.remove_prefix(prefix.size());
-        std::uint64_t poll = 0;
-        if (std::from_chars(line.data(), line.data() + line.size(), poll).ec == std::errc{}) return poll;
-    }
-    return std::nullopt;
-}
-
-std::optional<double> restOf(std::string_view line) {
-    if (!line.starts_with("# rest ")) return std::nullopt;
-    const std::string_view seconds = line.substr(line.rfind(' ') + 1);
-    double value = 0;
-    if (std::from_chars(seconds.data(), seconds.data() + seconds.size(), value).ec != std::errc{}) return std::nullopt;
-    return value;
+    if (const auto rest = media::readRestLine(line)) return rest->poll;
+    if (const auto end = media::readEndLine(line)) return end->polls;
+    constexpr std::string_view KeyLine = "poll ";
+    if (!line.starts_with(KeyLine)) return std::nullopt;
+    line.remove_prefix(KeyLine.size());
+    std::uint64_t poll = 0;
+    if (std::from_chars(line.data(), line.data() + line.size(), poll).ec != std::errc{}) return std::nullopt;
+    return poll;
 }
 
 std::vector<std::string_view> linesOf(std::string_view text) {
@@ -107,14 +103,15 @@ PlayTimes timeOfPlay(const ComputedRun& run) {
     std::vector<double>& reached = play.reached;
     double rested = 0;
     for (const std::string_view text : linesOf(run.recording)) {
-        const std::optional<std::uint64_t> poll = pollOf(text);
-        if (const std::optional<double> rest = restOf(text); rest && poll && *poll >= 1 && *poll <= reached.size()) {
-            rested += *rest;
-            for (std::size_t n = *poll - 1; n < reached.size(); ++n) reached[n] += *rest;
+        const std::string_view line = text.substr(0, text.find('\n'));
+        const std::optional<std::uint64_t> poll = pollOf(line);
+        if (const auto rest = media::readRestLine(line); rest && rest->poll <= reached.size()) {
+            rested += rest->seconds;
+            for (std::size_t n = rest->poll - 1; n < reached.size(); ++n) reached[n] += rest->seconds;
         }
         double at = 0;
         std::uint64_t polls = 0;
-        if (poll && text.starts_with("# end ")) {
+        if (poll && media::readEndLine(line)) {
             at = run.endTime + rested;
             polls = *poll;
         } else if (poll && *poll >= 1 && *poll <= reached.size()) {
