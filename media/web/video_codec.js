@@ -14,6 +14,7 @@ export const Codecs = [
 // Firefox's by about 2.5, and by 5 over a whole game.)
 const FasterBy = 1.8;
 const TrialPictures = 16;
+const TrialRounds = 3;
 
 // The codecs the browser can encode at `size`, best first.
 export async function supportedCodecs(size) {
@@ -46,19 +47,25 @@ async function encodingMs(video, { width, height }) {
   return performance.now() - started;
 }
 
-// The same, the better of two tries: the first encoder of a kind may take
-// long to start.
-async function trialMs(video, size) {
-  return Math.min(await encodingMs(video, size), await encodingMs(video, size));
+// The ms each of `codecs` takes, the best of its tries; the tries take
+// turns, so that a moment's load on the machine falls on every codec alike
+// (and the first encoder of a kind, which may take long to start, is not
+// the only try).
+async function trialsMs(codecs, size) {
+  const best = codecs.map(() => Infinity);
+  for (let round = 0; round < TrialRounds; ++round) {
+    for (const [i, video] of codecs.entries()) best[i] = Math.min(best[i], await encodingMs(video, size));
+  }
+  return best;
 }
 
 // The codec to make a video of `size` with, of those `supported`.
 export async function chooseCodec(supported, size) {
-  let chosen = supported[0];
-  let chosenMs = supported.length > 1 ? await trialMs(chosen, size) : 0;
-  for (const video of supported.slice(1)) {
-    const ms = await trialMs(video, size);
-    if (ms * FasterBy < chosenMs) [chosen, chosenMs] = [video, ms];
+  if (supported.length < 2) return supported[0];
+  const ms = await trialsMs(supported, size);
+  let chosen = 0;
+  for (let i = 1; i < supported.length; ++i) {
+    if (ms[i] * FasterBy < ms[chosen]) chosen = i;
   }
-  return chosen;
+  return supported[chosen];
 }
