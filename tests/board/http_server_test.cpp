@@ -376,16 +376,25 @@ TEST(HttpServer, AStreamWhoseClientReadsNothingIsCutOffAndOneThatReadsIsNot) {
     reading.request("GET", "/reading");
     ASSERT_TRUE(reading.head());
     std::atomic<bool> sending{true};
+    std::atomic<std::size_t> taken{0};
     std::thread reader([&] {
-        while (sending) reading.chunk(100ms);
+        while (sending) {
+            if (const std::optional<std::string> piece = reading.chunk(100ms)) taken += piece->size();
+        }
     });
 
     const std::string chunk(64 * 1024, 'x');
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     bool cut = false;
+    std::size_t sentToReader = 0;
     while (!cut && std::chrono::steady_clock::now() < deadline) {
         cut = !stalledSlot.get()->send(chunk);
-        EXPECT_TRUE(readingSlot.get()->send(chunk));
+        // The reading client is sent more once it has taken what it had,
+        // however slowly the machine lets it read.
+        if (taken == sentToReader) {
+            EXPECT_TRUE(readingSlot.get()->send(chunk));
+            sentToReader += chunk.size();
+        }
         std::this_thread::sleep_for(2ms);
     }
     sending = false;
